@@ -87,6 +87,8 @@ bool plr_SoundChannelBreakLoop(MovieRecord& movie, int channel);
 // The frame sounds that `stage` started stop: its frames are gone, as those of a film loop or movie in a sprite are
 // once its sprite lets it go.
 void plr_StopStageScoreSounds(MovieRecord& movie, StageContext& stage);
+// The frame sound that `from` started in that channel is `to`'s from now on.
+void plr_HandOverScoreSound(MovieRecord& movie, int channel, const StageContext& from, StageContext& to);
 int plr_NextCuePointNumber(MovieContext& context, int tag);
 bool plr_IsPastCuePoint(MovieRecord& movie, int tag, int cuePoint);
 

@@ -1599,8 +1599,8 @@ TEST(Events, AMovieInASpriteHearsOfItsOwnSoundsInItsSoundObject) {
 
 // The frame sounds of a movie that plays in a sprite stop when its sprite leaves, as those of a movie on the stage do
 // when it stops: no frame of it is there to hold them. They play on while another sprite still shows that movie, and
-// a frame sound of the movie around it plays on. Before, the inner movie's looping sound went on for good after its
-// sprites had gone, and nothing but a script's sound stop could end it.
+// a frame sound of the movie around it plays on, also one that took over their channel. Before, the inner movie's
+// looping sound went on for good after its sprites had gone, and nothing but a script's sound stop could end it.
 TEST(Events, AMovieInASpriteTakesItsFrameSoundsAwayWithIt) {
   constexpr int kRate = 22050;
   const struct {
@@ -1609,6 +1609,9 @@ TEST(Events, AMovieInASpriteTakesItsFrameSoundsAwayWithIt) {
   } kCases[] = {
       {"if i = 1 then sprite(1).member = m", "1 1 1\n2 0 1\n3 0 1\n4 0 1"},
       {"if i < 3 then sprite(1).member = m\nif i = 1 then sprite(2).member = m", "1 1 1\n2 1 1\n3 0 1\n4 0 1"},
+      // The movie around it starts a frame sound of its own on that channel in frame 2.
+      {"if i < 4 then sprite(1).member = m\nif i > 1 then set the frameSound1 to s.number",
+       "1 1 1\n2 1 1\n3 1 1\n4 1 1"},
   };
   for (const auto& [shown, heard] : kCases) {
     SCOPED_TRACE(shown);

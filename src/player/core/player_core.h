@@ -9,6 +9,8 @@
 
 namespace ruvi {
 
+struct StageContext;
+
 constexpr int kSoundChannelOwnerCount = 16;
 
 // One for each engine.
@@ -16,6 +18,8 @@ struct CoreGlobals {
   EngineRecord* engine = nullptr;
   uint32_t startTime = 0;  // in milliseconds
   std::array<PlayerInstance*, kSoundChannelOwnerCount> soundChannelOwners{};
+  // The stage whose frame started what a channel plays; null once anything else started a sound there.
+  std::array<const StageContext*, kSoundChannelOwnerCount> frameSoundStages{};
   bool busyCursorShown = false;  // while a movie switch shows the busy cursor
 };
 

@@ -43,6 +43,10 @@ PlayerInstance*& ownerOf(MovieRecord& movie, int channel) {
 
 bool ownedChannel(int channel) { return channel >= 0 && channel < kOwnedChannels; }
 
+const StageContext*& frameStageOf(MovieRecord& movie, int channel) {
+  return playerOf(movie).core->frameSoundStages[static_cast<size_t>(channel)];
+}
+
 struct Scope {
   explicit Scope(MovieRecord& movie) : entry(*movie.context) {}
   EntryScope entry;
@@ -81,6 +85,7 @@ bool memberToModule(MovieRecord& movie, const MemberRecord& member, int channel)
 
 bool plr_SoundChannelPlay(MovieRecord& movie, int channel) {
   const Scope scope(movie);
+  if (ownedChannel(channel)) frameStageOf(movie, channel) = nullptr;
   if (offerToModule(movie, channel, "play")) return true;
   if (!ownedChannel(channel)) return false;
   ownerOf(movie, channel) = movie.context->instance;
@@ -233,6 +238,7 @@ bool plr_UpdateScoreSound(MovieRecord& movie, int channel, StageContext& stage, 
     }
     mbr_TouchPurgeList(*member);
     movie.scoreSoundStage[slot] = &stage;
+    if (ownedChannel(channel)) frameStageOf(movie, channel) = &stage;
   }
   const auto error = static_cast<int32_t>(err_Take());
   if (error != 0) {
@@ -270,12 +276,23 @@ bool plr_ClearScoreSound(MovieRecord& movie, int channel) {
   return std::exchange(stage->lastSound[slot], {}).member != 0;
 }
 
+// A sound that something else started on the channel since, a frame sound of another movie too, plays on.
 void plr_StopStageScoreSounds(MovieRecord& movie, StageContext& stage) {
-  for (size_t slot = 0; slot < kScoreSoundChannels; ++slot) {
+  for (int channel = 0; channel < kScoreSoundChannels; ++channel) {
+    const StageContext*& started = frameStageOf(movie, channel);
+    const bool playsIt = started == &stage;
+    if (playsIt) started = nullptr;
+    const auto slot = static_cast<size_t>(channel);
     if (movie.scoreSoundStage[slot] != &stage) continue;
     movie.scoreSoundStage[slot] = nullptr;
-    if (std::exchange(stage.lastSound[slot], {}).member > 0) plr_SoundChannelStop(movie, static_cast<int>(slot));
+    if (std::exchange(stage.lastSound[slot], {}).member > 0 && playsIt) plr_SoundChannelStop(movie, channel);
   }
+}
+
+void plr_HandOverScoreSound(MovieRecord& movie, int channel, const StageContext& from, StageContext& to) {
+  if (channel < 0 || channel >= kScoreSoundChannels) return;
+  movie.scoreSoundStage[static_cast<size_t>(channel)] = &to;
+  if (frameStageOf(movie, channel) == &from) frameStageOf(movie, channel) = &to;
 }
 
 bool plr_IsScoreSoundOff(const MovieRecord& movie, int channel) {

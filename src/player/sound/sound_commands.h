@@ -25,6 +25,7 @@ bool plr_UpdateScoreSound(MovieRecord& movie, int channel, StageContext& stage, 
 void plr_ReportUnplayableSound(StageContext& stage, MemberRecord& member);
 bool plr_ClearScoreSound(MovieRecord& movie, int channel);
 void plr_StopStageScoreSounds(MovieRecord& movie, StageContext& stage);
+void plr_HandOverScoreSound(MovieRecord& movie, int channel, const StageContext& from, StageContext& to);
 bool plr_IsScoreSoundOff(const MovieRecord& movie, int channel);
 void plr_ResumeMovieSounds(MovieRecord& movie);
 void plr_StopPausedScoreSounds(MovieRecord& movie);

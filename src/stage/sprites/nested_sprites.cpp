@@ -103,7 +103,7 @@ void stopFrameSounds(StageContext& stage, StageContext& leaving) {
   for (size_t slot = 0; slot < kScoreSoundChannels; ++slot) {
     if (movie.scoreSoundStage[slot] != &leaving) continue;
     if (StageContext* holder = otherHolderOf(stage_GetTopContext(stage), leaving, slot)) {
-      movie.scoreSoundStage[slot] = holder;
+      plr_HandOverScoreSound(movie, static_cast<int>(slot), leaving, *holder);
     }
   }
   plr_StopStageScoreSounds(movie, leaving);
