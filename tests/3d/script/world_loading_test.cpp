@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -888,6 +890,62 @@ TEST(WorldLoading, AJoinedFileThatMakesTheSpritesCameraAGroupHandsTheSpriteOn) {
   EXPECT_EQ(player.output(), "camera(\"DefaultView\") 1 group(\"seen\") 1");
   // 15 pixels right of the sprite's middle lies on the box as the near camera shows it.
   EXPECT_NE(player.pixel(215, 175), 0u);
+}
+
+// A world file's primitive whose sizes or vertex counts a script's setter refuses is damaged, as one of a sphere of no
+// radius is, and the world stays as it was: a plane of one vertex along a side, of no width, of a NaN or a negative
+// length, a box of an infinite width or a NaN height, a sphere of a negative radius, a cylinder of a negative height.
+// Before, each was taken: it read the refused value back, drew nothing, and was bounded by nothing or inside out.
+TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
+  constexpr uint32_t kPlane = 0xFFFFFF81, kBox = 0xFFFFFF82, kSphere = 0xFFFFFF83, kCylinder = 0xFFFFFF88;
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  const auto plane = [](float length, float width, uint32_t lengthVertices, uint32_t widthVertices) {
+    HandLaidPayload p;
+    p.text("g").u32(0).u32(0).f32(length).f32(width).u32(lengthVertices).u32(widthVertices).u32(0).u32(0);
+    return p;
+  };
+  const auto box = [](float width, float height) {
+    HandLaidPayload p;
+    p.text("g").u32(0).u32(0);
+    for (int side = 0; side < 6; ++side) p.u8(1);
+    p.f32(width).f32(height).f32(10).u32(2).u32(2).u32(2).u32(0).u32(0);
+    return p;
+  };
+  HandLaidPayload sphere, cylinder;
+  sphere.text("g").u32(0).u32(0).f32(-5).f32(0).f32(360).u32(10).u32(0).u32(0);
+  // caps, radii, height, angles, segments, resolution
+  cylinder.text("g").u32(0).u32(0).u8(1).u8(1).f32(5).f32(5).f32(-1).f32(0).f32(360).u32(4).u32(2).u32(0).u32(0);
+  const struct {
+    uint32_t type;
+    HandLaidPayload payload;
+  } cases[] = {{kPlane, plane(10, 10, 1, 2)},
+               {kPlane, plane(10, 0, 2, 2)},
+               {kPlane, plane(nan, 10, 2, 2)},
+               {kPlane, plane(-10, 10, 2, 2)},
+               {kBox, box(inf, 10)},
+               {kBox, box(10, nan)},
+               {kSphere, sphere},
+               {kCylinder, cylinder}};
+  TempFolder folder;
+  const std::string file = folder / "shape.w3d";
+  for (const auto& [type, payload] : cases) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << HandLaidWorld().block(type, payload).bytes();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(authored("w = new(#quellarin3d)\nw.newModelResource(\"g\", #box).width = 7\nw.loadFile(kFile, FALSE)",
+                       {{"kFile", file}}),
+              "error 61")
+        << std::hex << type;
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("is no world file, or it is damaged"), std::string::npos);
+  }
+  // Sizes that the setters take still load: a box of no height, a cone.
+  cylinder = HandLaidPayload();
+  cylinder.text("g").u32(0).u32(0).u8(1).u8(1).f32(0).f32(5).f32(10).f32(0).f32(360).u32(4).u32(2).u32(0).u32(0);
+  for (const auto& [type, payload] : {std::pair{kBox, box(10, 0)}, {kCylinder, cylinder}}) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << HandLaidWorld().block(type, payload).bytes();
+    EXPECT_EQ(
+        authored("w = new(#quellarin3d)\nw.loadFile(kFile, FALSE)\nput w.modelResource(\"g\").type", {{"kFile", file}}),
+        type == kBox ? "#box" : "#cylinder");
+  }
 }
 
 // A joined file's blocks of one shader fill it whatever the case they name it in, as the palette finds it: the

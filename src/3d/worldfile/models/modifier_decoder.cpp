@@ -3,6 +3,7 @@
 #include "3d/worldfile/models/modifier_coding.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "3d/animation/skeleton/skeleton_modifier.h"
@@ -40,6 +41,14 @@ constexpr uint32_t kShaderListNames = uint32_t(QLXPaletteType::Nodes);
 QLXRESULT checkGrid(uint64_t rows, uint64_t columns, uint64_t grids = 1) {
   return rows * columns * grids <= kMaxLoadedVertices ? qlx::kOk : qlx::kBadGeometry;
 }
+
+// A primitive's size from a file, held to what the script's setter takes: finite, and above 0 where a shape of no
+// size would be no shape (a plane's sides, a sphere's radius), else at least 0.
+QLXRESULT checkSize(float size, bool positive) {
+  return std::isfinite(size) && (positive ? size > 0 : size >= 0) ? qlx::kOk : qlx::kOutOfRange;
+}
+// A plane takes two vertices along each side at least, as a box does.
+constexpr uint32_t kFewestPlaneVertices = 2;
 
 // A subdivision error is a percentage: more counts as all.
 constexpr float kMostError = 100;
@@ -355,12 +364,15 @@ QLXRESULT CQLXModifierDecoder::decodePlane(QLXDataBlock&, CQLXBitStream& in) {
     float length = 0, width = 0;
     uint32_t lengthVertices = 0, widthVertices = 0;
     QLX_TRY(in.ReadF32(&length));
+    QLX_TRY(checkSize(length, true));
     QLX_TRY(plane.SetLength(length));
     QLX_TRY(in.ReadF32(&width));
+    QLX_TRY(checkSize(width, true));
     QLX_TRY(plane.SetWidth(width));
     QLX_TRY(in.ReadU32(&lengthVertices));
-    QLX_TRY(plane.SetLengthVertices(lengthVertices));
     QLX_TRY(in.ReadU32(&widthVertices));
+    if (lengthVertices < kFewestPlaneVertices || widthVertices < kFewestPlaneVertices) return qlx::kOutOfRange;
+    QLX_TRY(plane.SetLengthVertices(lengthVertices));
     QLX_TRY(plane.SetWidthVertices(widthVertices));
     return checkGrid(plane.GetLengthVertices(), plane.GetWidthVertices());
   });
@@ -379,6 +391,7 @@ QLXRESULT CQLXModifierDecoder::decodeBox(QLXDataBlock&, CQLXBitStream& in) {
     for (const Size size : {&CQLXBoxGenerator::SetWidth, &CQLXBoxGenerator::SetHeight, &CQLXBoxGenerator::SetLength}) {
       float value = 0;
       QLX_TRY(in.ReadF32(&value));
+      QLX_TRY(checkSize(value, false));
       QLX_TRY((box.*size)(value));
     }
     using Count = QLXRESULT (CQLXBoxGenerator::*)(uint32_t);
@@ -398,6 +411,7 @@ QLXRESULT CQLXModifierDecoder::decodeSphere(QLXDataBlock&, CQLXBitStream& in) {
     float radius = 0, start = 0, end = 0;
     uint32_t resolution = 0;
     QLX_TRY(in.ReadF32(&radius));
+    QLX_TRY(checkSize(radius, true));
     QLX_TRY(sphere.SetRadius(radius));
     QLX_TRY(in.ReadF32(&start));
     QLX_TRY(sphere.SetStartAngle(start));
@@ -425,6 +439,9 @@ QLXRESULT CQLXModifierDecoder::decodeCylinder(QLXDataBlock& block, CQLXBitStream
                                 &CQLXCylinderGenerator::SetEndAngle}) {
       float value = 0;
       QLX_TRY(in.ReadF32(&value));
+      const bool sized =
+          scalar != &CQLXCylinderGenerator::SetStartAngle && scalar != &CQLXCylinderGenerator::SetEndAngle;
+      if (sized) QLX_TRY(checkSize(value, false));
       QLX_TRY((c.*scalar)(value));
     }
     uint32_t segments = 0, resolution = 0;
