@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "platform/window/display.h"
+
 namespace ruvi {
 namespace {
 
@@ -17,6 +19,8 @@ extern "C" void noteEndSignal(int number) {
     return;
   }
   endSignalled = 1;
+  // The desktop's box would hold the run until someone dismissed it.
+  ui_EndAlert();
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ class Background {
     waitpid(pid_, nullptr, 0);
   }
 
+  pid_t pid() const { return pid_; }
+
   // The exit status once it has ended, waiting for it up to the patience.
   std::optional<int> status() {
     for (const uint32_t start = time_Milliseconds(); !status_ && time_Milliseconds() - start < kPatienceMilliseconds;) {
@@ -515,6 +517,37 @@ TEST(DisplayTour, SaysWhyItShowsNoWindow) {
     EXPECT_EQ(player.status(), status) << movies;
     EXPECT_NE(folder.read("player.err").find(said), std::string::npos) << movies << folder.read("player.err");
   }
+}
+
+// A player whose alert waits for a click ends when it is asked to by SIGTERM, as it would at Escape. The desktop's
+// dialog program here is one that waits until it is ended and leaves its number beside it. Before, the signal was only
+// noted while the player waited for the dialog, so the run went on until someone dismissed it.
+TEST(DisplayTour, EndsOnASignalWhileItsAlertWaits) {
+  if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
+  TempFolder folder;
+  std::filesystem::copy(RUVI_TOUR_FOLDER, folder / "tour");
+  folder.write("tour/ruvi.ini", "[Movies]\n1=missing.vmov\n");
+  std::filesystem::create_directory(folder / "bin");
+  const std::string dialog =
+      folder.write("bin/zenity", "#!/bin/sh\n[ \"$1\" = --version ] && { echo 3.44.0; exit 0; }\necho $$ > \"" +
+                                     folder / "dialog.pid" + ".new\"\nmv \"" + folder / "dialog.pid" + ".new\" \"" +
+                                     folder / "dialog.pid" + "\"\nexec sleep 600\n");
+  std::filesystem::permissions(dialog, std::filesystem::perms::owner_all);
+  std::unique_ptr<Background> display;
+  if (startDisplay(folder, display).empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
+  Background player({"env", "PATH=" + folder / "bin" + ":" + std::getenv("PATH"), RUVI_PROGRAM, "tour"}, folder.path(),
+                    folder / "player");
+  bool shown = false;
+  for (const uint32_t start = time_Milliseconds(); !shown && time_Milliseconds() - start < kPatienceMilliseconds;) {
+    shown = std::filesystem::exists(folder / "dialog.pid");
+    if (!shown) time_Wait(20'000);
+  }
+  ASSERT_TRUE(shown) << folder.read("player.err");
+  ASSERT_EQ(kill(player.pid(), SIGTERM), 0);
+  const std::optional<int> status = player.status();
+  EXPECT_EQ(status, 1) << folder.read("player.err");
+  // Without it the dialog is ended here, so that the player can end.
+  if (!status) kill(std::stoi(folder.read("dialog.pid")), SIGKILL);
 }
 
 // The tour's world under real clicks: from the garden to the world, a click on the box names it and a drag across

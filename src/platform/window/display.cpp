@@ -1,12 +1,18 @@
 #include "platform/window/display.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <SDL.h>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <span>
+#include <thread>
 
 #include "platform/audio/audio_output.h"
 #include "platform/base/log.h"
@@ -59,6 +65,59 @@ std::string replaced(std::string_view text, char from, char to) {
   return result;
 }
 
+// The processes that a thread had started, as /proc lists them. Read by a thread that runs while the process may be
+// copied for the box, so it takes no lock and allocates nothing.
+struct ChildList {
+  std::array<pid_t, 32> pids{};
+  size_t count = 0;
+
+  static ChildList of(pid_t thread) {
+    ChildList list;
+    char path[64] = "/proc/self/task/";
+    size_t end = 16;
+    char digits[16];
+    size_t length = 0;
+    for (auto rest = static_cast<unsigned long>(thread); rest != 0 || length == 0; rest /= 10) {
+      digits[length++] = static_cast<char>('0' + rest % 10);
+    }
+    while (length > 0) path[end++] = digits[--length];
+    for (const char c : std::string_view("/children")) path[end++] = c;
+    path[end] = 0;
+    const int file = open(path, O_RDONLY);
+    if (file < 0) return list;
+    char text[512];
+    const ssize_t got = read(file, text, sizeof text);
+    close(file);
+    pid_t pid = 0;
+    for (ssize_t at = 0; at < got; ++at) {
+      if (text[at] >= '0' && text[at] <= '9') {
+        pid = pid * 10 + (text[at] - '0');
+      } else if (pid != 0) {
+        if (list.count < list.pids.size()) list.pids[list.count++] = pid;
+        pid = 0;
+      }
+    }
+    return list;
+  }
+  bool holds(pid_t pid) const { return std::find(pids.begin(), pids.begin() + count, pid) != pids.begin() + count; }
+};
+
+// While the desktop's box waits for a button, the thread that waits for it and the processes it had before; and
+// whether the run was asked to end meanwhile.
+volatile std::sig_atomic_t alertShowing = 0;
+volatile std::sig_atomic_t alertEnding = 0;
+pid_t alertThread = 0;
+ChildList childrenBeforeAlert;
+
+// Ends the processes that the waiting thread started for the box: the box then answers as dismissed. The library may
+// try a second way of showing it once the first has ended, so this runs until the box gives up.
+void endAlertProcesses() {
+  const ChildList now = ChildList::of(alertThread);
+  for (size_t at = 0; at < now.count; ++at) {
+    if (!childrenBeforeAlert.holds(now.pids[at])) kill(now.pids[at], SIGKILL);
+  }
+}
+
 // Answers the button that was chosen.
 int showMessage(std::string_view message, std::string_view title, std::span<const SDL_MessageBoxButtonData> buttons) {
   const std::string text = replaced(message, '\r', '\n');
@@ -78,12 +137,32 @@ int showMessage(std::string_view message, std::string_view title, std::span<cons
   gl_WaitForDriver();
   fnt_WaitForFonts();
   int chosen = 0;
-  return SDL_ShowMessageBox(&box, &chosen) == 0 ? chosen : 0;
+  alertThread = gettid();
+  childrenBeforeAlert = ChildList::of(alertThread);
+  alertShowing = 1;
+  // The box's copy of this process may be made while this thread runs: it keeps to calls that take no lock.
+  std::atomic<bool> answered = false;
+  std::thread ender([&answered] {
+    constexpr timespec kPause = {0, 20'000'000};
+    while (!answered.load()) {
+      if (alertEnding) endAlertProcesses();
+      nanosleep(&kPause, nullptr);
+    }
+  });
+  const bool shown = SDL_ShowMessageBox(&box, &chosen) == 0;
+  answered = true;
+  ender.join();
+  alertShowing = 0;
+  return shown && !alertEnding ? chosen : 0;
 }
 
 }  // namespace
 
 bool ui_IsHeadless() { return headless; }
+
+void ui_EndAlert() {
+  if (alertShowing) alertEnding = 1;
+}
 
 std::optional<std::string> ui_OpenDisplay() {
   if (!startVideo()) return SDL_GetError();

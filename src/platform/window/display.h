@@ -37,6 +37,9 @@ constexpr double ui_GetScreenScale() { return 1.0; }
 
 // Writes the message to standard error and, with a display, shows it until it is dismissed.
 void ui_ShowAlert(std::string_view message, std::string_view title = {});
+// Takes down the alert or question being shown, as if it were dismissed, so that a run asked to end can end. Safe in a
+// signal handler.
+void ui_EndAlert();
 // The same with a choice; headless the answer is no.
 bool ui_AskConsent(std::string_view question, std::string_view title = {});
 // The desktop has no alert sound, so this rings the bell of the terminal, if there is one.
