@@ -1095,6 +1095,12 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"p = m.newModelResource(\"p\", #particle)\n  e = p.emitter",
        "Script error 55: The emitter of particles is no value of its own: its settings are reached through it, as in "
        "p.emitter.numParticles\n  in s.orm, line 4\n"},
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#meshDeform)\n  k = b.meshDeform.mesh",
+       "Script error 55: The mesh of a meshDeform modifier is reached by its number, as in "
+       "m.meshDeform.mesh[1].vertexList\n  in s.orm, line 5\n"},
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#meshDeform)\n  b.meshDeform.mesh = []",
+       "Script error 55: The mesh of a meshDeform modifier is reached by its number, as in "
+       "m.meshDeform.mesh[1].vertexList\n  in s.orm, line 5\n"},
       {"p = m.newModelResource(\"p\", #particle)\n  p.sizeRange = 5",
        "Script error 55: The sizeRange of particles is no value of its own: its settings are reached through it, as in "
        "p.sizeRange.start\n  in s.orm, line 4\n"},

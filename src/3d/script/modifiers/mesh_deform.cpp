@@ -168,6 +168,15 @@ class CZun3dGenDeform final : public CZun3dGenerator {
     return kErrNotSupported;
   }
 
+  // The meshes are a step of a chain only: read or set whole, they are refused as a property that is not there, and
+  // these words say how a mesh is reached.
+  std::string FailureText(ZunResult result, Symbol name) override {
+    if (result == kErrNoSuchProperty && alive() && LookupPropertyIndex(kind(), name) == kMesh) {
+      return "The mesh of a meshDeform modifier is reached by its number, as in m.meshDeform.mesh[1].vertexList";
+    }
+    return CZun3dGenerator::FailureText(result, name);
+  }
+
  protected:
   ZunResult getOwn(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
   ZunResult setOwn(int32_t, const ScriptValue&) override { return kErrNoSuchProperty; }
