@@ -676,6 +676,26 @@ TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirFontAndSize) {
       << said;
 }
 
+// A block whose own style gives its words a look, as a mail program wraps a message written in the writer's default
+// font and colour, gives it to every word in it, in its lists and tables too, up to its end, the lines kept as the
+// blocks break them; a span of colour that names a place still names it. Before, a block's style was not read.
+TEST(HtmlDocuments, ABlocksOwnStyleGivesItsWordsTheirLook) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nput m.text\nrepeat with i = 1 to 8\nput m.word[i], m.word[i].color, "
+      "m.word[i].fontStyle\nend repeat\nput m.html",
+      {{"kPage", R"(<div dir="ltr"><div class="gmail_default" style="font-family:verdana,sans-serif;color:#073763">)"
+                 R"(Hello <b>there</b><div>second</div><ul><li>item</ul></div><div>after</div><section )"
+                 R"(style="font-weight:bold">bold</section><p>see <span id="here" style="color:red">red</span> )"
+                 R"(<a href="#here">go</a></p></div>)"}});
+  EXPECT_EQ(said.substr(0, said.find("\n\"<html>")),
+            "\"Hello there\nsecond\n\nitem\n\nafter\nbold\n\nsee red go\"\n"
+            "\"Hello\" rgb(7, 55, 99) [#plain]\n\"there\" rgb(7, 55, 99) [#bold]\n\"second\" rgb(7, 55, 99) [#plain]\n"
+            "\"item\" rgb(7, 55, 99) [#plain]\n\"after\" rgb(0, 0, 0) [#plain]\n\"bold\" rgb(0, 0, 0) [#bold]\n"
+            "\"see\" rgb(0, 0, 0) [#plain]\n\"red\" rgb(255, 0, 0) [#plain]")
+      << said;
+  EXPECT_NE(said.find("<a name=\"here\"></a>red"), std::string::npos) << said;
+}
+
 // A note's mark that leads to its note and is the place the note leads back to, as pandoc writes every footnote, is
 // both a link and a named place: each address of the export leads to a place it names. Before, such an anchor was a
 // link alone, so the note's way back led nowhere.

@@ -373,6 +373,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   sizeStack_.clear();
   faceStack_.clear();
   spanLooks_.clear();
+  blockLooks_.clear();
   pictureDepth_ = 0;
   pictureTitle_ = false;
   preOpened_ = false;
@@ -685,13 +686,22 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
       AddImportNote(note, textPosition(), textPosition(), tag.name, false);
     } else {
       tag.block = html_FindWord(kHtmlBlockTags, tag.name) != 0;
+      HtmlTag words;
       if (tag.block && !closing && nameEnd < text.size()) {
         // A block aligns its lines as a paragraph does, with the words of a paragraph's attributes.
-        HtmlTag words;
         words.group = HtmlGroup::Style;
         parseAttributes(words, std::string_view(text).substr(nameEnd));
         if (const auto* align = words.find(static_cast<int16_t>(HtmlStyleAttr::Align)))
           tag.blockAlignment = html_AlignValue(align->value);
+      }
+      if (tag.block && !rawMode_ && !prescanning_ && !text.ends_with('/')) {
+        if (!closing) {
+          blockLooks_.push_back(takeLook(tag, words));
+          tag.looks = blockLooks_.back();
+        } else if (!blockLooks_.empty()) {
+          tag.looks = blockLooks_.back();
+          blockLooks_.pop_back();
+        }
       }
     }
   }
@@ -713,24 +723,44 @@ void SteHTMLImportFilter::lookOfSpan(HtmlTag& tag, std::string_view text, size_t
   HtmlTag styled;
   styled.group = HtmlGroup::Style;
   if (nameEnd < text.size()) parseAttributes(styled, text.substr(nameEnd));
-  const auto given = [&](HtmlStyleAttr a) { return styled.find(static_cast<int16_t>(a)) != nullptr; };
-  const bool looks = given(HtmlStyleAttr::Color) || given(HtmlStyleAttr::Face) || given(HtmlStyleAttr::Size) ||
-                     styled.bold || styled.italic || styled.underline || styled.struck;
+  const HtmlAttribute* id = styled.find(static_cast<int16_t>(HtmlStyleAttr::Id));
+  const std::string place = id ? id->value : std::string();
+  const bool looks = takeLook(tag, styled);
   spanLooks_.push_back(looks);
   if (!looks) return;
   tag.group = HtmlGroup::Style;
   tag.code = static_cast<int16_t>(HtmlStyleTag::Font);
+  if (!place.empty()) tag.id = place;
+}
+
+// Whether a tag's own style, read as a font tag's attributes, gives its words a look; if so the tag takes the
+// attributes and faces that say it.
+bool SteHTMLImportFilter::takeLook(HtmlTag& tag, HtmlTag& styled) {
+  const auto given = [&](HtmlStyleAttr a) { return styled.find(static_cast<int16_t>(a)) != nullptr; };
+  const bool looks = given(HtmlStyleAttr::Color) || given(HtmlStyleAttr::Face) || given(HtmlStyleAttr::Size) ||
+                     styled.bold || styled.italic || styled.underline || styled.struck;
+  if (!looks) return false;
   std::erase_if(styled.attributes, [](const HtmlAttribute& a) {
-    return a.code != static_cast<int16_t>(HtmlStyleAttr::Color) && a.code != static_cast<int16_t>(HtmlStyleAttr::Id) &&
+    return a.code != static_cast<int16_t>(HtmlStyleAttr::Color) &&
            a.code != static_cast<int16_t>(HtmlStyleAttr::Face) && a.code != static_cast<int16_t>(HtmlStyleAttr::Size);
   });
-  if (const HtmlAttribute* id = styled.find(static_cast<int16_t>(HtmlStyleAttr::Id))) tag.id = id->value;
-  tag.attributes = std::move(styled.attributes);
+  tag.attributes = styled.attributes;
   tag.bold = styled.bold;
   tag.italic = styled.italic;
   tag.underline = styled.underline;
   tag.struck = styled.struck;
   tag.points = styled.points;
+  return true;
+}
+
+// A block whose own style gives its words a look opens that look after its line break, as a font tag, and its closing
+// tag gives it back.
+int16_t SteHTMLImportFilter::blockLook(const HtmlTag& tag) {
+  HtmlTag font = tag;
+  font.group = HtmlGroup::Style;
+  font.code = static_cast<int16_t>(static_cast<int16_t>(HtmlStyleTag::Font) * (tag.closing ? -1 : 1));
+  font.block = false;
+  return handleTag(font);
 }
 
 void SteHTMLImportFilter::parseAttributes(HtmlTag& tag, std::string_view rest) {
@@ -1049,6 +1079,7 @@ int16_t SteHTMLImportFilter::ReadNext() {
       // A blank just before the end of a line ends no word, as a browser shows it.
       if (tag && !rawMode_ && !collectingTitle_ && endsLine(*tag)) endLineText();
       if (tag && tag->block && !rawMode_) stop = blockBreak(*tag) != 0;
+      if (tag && tag->looks && !rawMode_) stop = blockLook(*tag) != 0 || stop;
       if (tag && tag->control && !rawMode_) controlBlankOwed_ = true;
       if (tag && tag->quotation && !rawMode_ && !collectingTitle_) stop = quotationMark(tag->closing) != 0;
       if (tag && !tag->id.empty() && !rawMode_ && !collectingTitle_) {

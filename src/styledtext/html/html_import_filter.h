@@ -39,6 +39,7 @@ struct HtmlTag {
   // Faces that the tag's own style gives or takes away (font-weight, font-style, text-decoration).
   std::optional<bool> bold, italic, underline, struck;
   std::optional<double> points;  // the size its own style gives in a length, which its size step only comes near
+  bool looks = false;            // a block whose own style gives its words a look, as a font tag would
 
   const HtmlAttribute* find(int16_t attribute) const;
 };
@@ -138,6 +139,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   // Whether a quoted value that meets a '>' goes on past it.
   bool quoteGoesOn(uint8_t quote);
   void lookOfSpan(HtmlTag& tag, std::string_view text, size_t nameEnd);
+  static bool takeLook(HtmlTag& tag, HtmlTag& styled);
+  int16_t blockLook(const HtmlTag& tag);
   void parseAttributes(HtmlTag& tag, std::string_view rest);
   void takeInlineStyle(HtmlTag& tag, std::string_view list, std::string_view declarations);
   int16_t readEntity();
@@ -239,6 +242,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   std::vector<FaceEntry> faceStack_;
   // For each span open, whether its own style changed the text's look, so that its closing tag gives it back.
   std::vector<bool> spanLooks_;
+  std::vector<bool> blockLooks_;  // the same for each block of no group open
   // A preformatted block has just opened: a line end that comes first is not its text.
   bool preOpened_ = false;
   std::vector<int16_t> alignmentStack_;
