@@ -104,8 +104,10 @@ struct ChildList {
 
 // While the desktop's box waits for a button, the thread that waits for it and the processes it had before; and
 // whether the run was asked to end meanwhile.
-volatile std::sig_atomic_t alertShowing = 0;
-volatile std::sig_atomic_t alertEnding = 0;
+// Atomics without a lock, which a signal handler may touch.
+std::atomic<bool> alertShowing = false;
+std::atomic<bool> alertEnding = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 pid_t alertThread = 0;
 ChildList childrenBeforeAlert;
 
@@ -139,7 +141,7 @@ int showMessage(std::string_view message, std::string_view title, std::span<cons
   int chosen = 0;
   alertThread = gettid();
   childrenBeforeAlert = ChildList::of(alertThread);
-  alertShowing = 1;
+  alertShowing = true;
   // The box's copy of this process may be made while this thread runs: it keeps to calls that take no lock.
   std::atomic<bool> answered = false;
   std::thread ender([&answered] {
@@ -152,7 +154,7 @@ int showMessage(std::string_view message, std::string_view title, std::span<cons
   const bool shown = SDL_ShowMessageBox(&box, &chosen) == 0;
   answered = true;
   ender.join();
-  alertShowing = 0;
+  alertShowing = false;
   return shown && !alertEnding ? chosen : 0;
 }
 
@@ -161,7 +163,7 @@ int showMessage(std::string_view message, std::string_view title, std::span<cons
 bool ui_IsHeadless() { return headless; }
 
 void ui_EndAlert() {
-  if (alertShowing) alertEnding = 1;
+  if (alertShowing) alertEnding = true;
 }
 
 std::optional<std::string> ui_OpenDisplay() {
