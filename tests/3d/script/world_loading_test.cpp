@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -894,10 +895,12 @@ TEST(WorldLoading, AJoinedFileThatMakesTheSpritesCameraAGroupHandsTheSpriteOn) {
 
 // A world file's primitive whose sizes or vertex counts a script's setter refuses is damaged, as one of a sphere of no
 // radius is, and the world stays as it was: a plane of one vertex along a side, of no width, of a NaN or a negative
-// length, a box of an infinite width or a NaN height, a sphere of a negative radius, a cylinder of a negative height.
-// Before, each was taken: it read the refused value back, drew nothing, and was bounded by nothing or inside out.
+// length, a box of an infinite width or a NaN height, a sphere of a negative radius, a cylinder of a negative height;
+// so is a mesh with a NaN vertex or an infinite normal, which a script cannot give its lists either. Before, each was
+// taken: it read the refused value back, drew nothing, and was bounded by nothing or inside out.
 TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
-  constexpr uint32_t kPlane = 0xFFFFFF81, kBox = 0xFFFFFF82, kSphere = 0xFFFFFF83, kCylinder = 0xFFFFFF88;
+  constexpr uint32_t kMesh = 0xFFFFFF80, kPlane = 0xFFFFFF81, kBox = 0xFFFFFF82, kSphere = 0xFFFFFF83,
+                     kCylinder = 0xFFFFFF88;
   const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
   const auto plane = [](float length, float width, uint32_t lengthVertices, uint32_t widthVertices) {
     HandLaidPayload p;
@@ -909,6 +912,15 @@ TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
     p.text("g").u32(0).u32(0);
     for (int side = 0; side < 6; ++side) p.u8(1);
     p.f32(width).f32(height).f32(10).u32(2).u32(2).u32(2).u32(0).u32(0);
+    return p;
+  };
+  // One face over three vertices, one normal, no colours or layers, built.
+  const auto mesh = [](float x, float normalZ) {
+    HandLaidPayload p;
+    p.text("g").u32(0).u32(1).u32(3).u32(1).u32(0).u32(0).u8(0);
+    p.u32(0).u32(1).u32(2).u32(0).u32(0).u32(0).u32(0);  // corners' vertices and normals, the shader slot
+    p.f32(0).f32(0).f32(0).f32(x).f32(0).f32(0).f32(0).f32(10).f32(0).f32(0).f32(0).f32(normalZ);
+    p.u8(1).u32(0).u32(0);
     return p;
   };
   HandLaidPayload sphere, cylinder;
@@ -925,7 +937,9 @@ TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
                {kBox, box(inf, 10)},
                {kBox, box(10, nan)},
                {kSphere, sphere},
-               {kCylinder, cylinder}};
+               {kCylinder, cylinder},
+               {kMesh, mesh(nan, 1)},
+               {kMesh, mesh(10, inf)}};
   TempFolder folder;
   const std::string file = folder / "shape.w3d";
   for (const auto& [type, payload] : cases) {
@@ -933,18 +947,19 @@ TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(authored("w = new(#quellarin3d)\nw.newModelResource(\"g\", #box).width = 7\nw.loadFile(kFile, FALSE)",
                        {{"kFile", file}}),
-              "error 61")
+              type == kMesh ? "error 97" : "error 61")  // a mesh's damage, as for a face past its vertices
         << std::hex << type;
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("is no world file, or it is damaged"), std::string::npos);
   }
-  // Sizes that the setters take still load: a box of no height, a cone.
+  // Sizes that the setters take still load: a box of no height, a cone, the mesh of finite numbers.
   cylinder = HandLaidPayload();
   cylinder.text("g").u32(0).u32(0).u8(1).u8(1).f32(0).f32(5).f32(10).f32(0).f32(360).u32(4).u32(2).u32(0).u32(0);
-  for (const auto& [type, payload] : {std::pair{kBox, box(10, 0)}, {kCylinder, cylinder}}) {
+  for (const auto& [type, payload, kind] :
+       {std::tuple{kBox, box(10, 0), "#box"}, {kCylinder, cylinder, "#cylinder"}, {kMesh, mesh(10, 1), "#mesh"}}) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << HandLaidWorld().block(type, payload).bytes();
     EXPECT_EQ(
         authored("w = new(#quellarin3d)\nw.loadFile(kFile, FALSE)\nput w.modelResource(\"g\").type", {{"kFile", file}}),
-        type == kBox ? "#box" : "#cylinder");
+        kind);
   }
 }
 

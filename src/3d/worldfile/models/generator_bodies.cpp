@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "3d/base/shader.h"
@@ -32,6 +34,14 @@ QLXRESULT readVector(CQLXBitStream& in, QLXVector3* out) {
   QLX_TRY(in.ReadF32(&out->x));
   QLX_TRY(in.ReadF32(&out->y));
   return in.ReadF32(&out->z);
+}
+
+// A mesh's value from a file, held to what the script's setters of its lists take: every number finite.
+QLXRESULT checkFinite(std::initializer_list<float> numbers) {
+  for (const float number : numbers) {
+    if (!std::isfinite(number)) return qlx::kBadGeometry;
+  }
+  return qlx::kOk;
 }
 
 QLXRESULT writeVector(CQLXBitStream& out, const QLXVector3& v) {
@@ -155,11 +165,13 @@ QLXRESULT qlxReadMeshBody(CQLXBitStream& in, CQLXMeshGenerator& mesh) {
   for (uint32_t i = 0; i < positions; ++i) {
     QLXVector3 p;
     QLX_TRY(readVector(in, &p));
+    QLX_TRY(checkFinite({p.x, p.y, p.z}));
     QLX_TRY(mesh.SetPosition(i, p));
   }
   for (uint32_t i = 0; i < normals; ++i) {
     QLXVector3 n;
     QLX_TRY(readVector(in, &n));
+    QLX_TRY(checkFinite({n.x, n.y, n.z}));
     QLX_TRY(mesh.SetNormal(i, n));
   }
   for (uint32_t i = 0; i < colors; ++i) {
@@ -168,6 +180,7 @@ QLXRESULT qlxReadMeshBody(CQLXBitStream& in, CQLXMeshGenerator& mesh) {
     QLX_TRY(in.ReadF32(&c.r));
     QLX_TRY(in.ReadF32(&c.g));
     QLX_TRY(in.ReadF32(&c.b));
+    QLX_TRY(checkFinite({c.r, c.g, c.b}));
     QLX_TRY(mesh.SetColor(i, c));
   }
   for (uint32_t layer = 0; layer < layers; ++layer) {
@@ -175,6 +188,7 @@ QLXRESULT qlxReadMeshBody(CQLXBitStream& in, CQLXMeshGenerator& mesh) {
       QLXTexCoord2 t;
       QLX_TRY(in.ReadF32(&t.u));
       QLX_TRY(in.ReadF32(&t.v));
+      QLX_TRY(checkFinite({t.u, t.v}));
       if (layer < kept) QLX_TRY(mesh.SetTexCoord(i, layer, t));
     }
   }
