@@ -1085,6 +1085,12 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"s = m.newShader(\"s\", #standard)\n  m.deleteShader(\"s\")\n  put ilk(s)",
        "Script error 116: The shader is gone: it was deleted from its 3D world, or the world was reset\n"
        "  in s.orm, line 5\n"},
+      {"f = m.camera(1).fog",
+       "Script error 55: The fog of a camera is no value of its own: its settings are reached through it, as in "
+       "c.fog.near\n  in s.orm, line 3\n"},
+      {"put m.camera(1).colorBuffer",
+       "Script error 108: The colorBuffer of a camera is no value of its own: its settings are reached through it, as "
+       "in c.colorBuffer.clearAtRender\n  in s.orm, line 3\n"},
       {"m.camera(1).fog.decayMode = #foo",
        "Script error 55: #foo is not a decay mode of fog: #linear, #exponential or #exponential2\n  in s.orm, line "
        "3\n"},

@@ -95,6 +95,7 @@ class CZun3dCamera final : public CZun3dNodeWrapper {
   // A camera lists its buffers, fog and layers with their own properties.
   ZunResult CallMethod(ZunMmCallInfo& call) override;
   std::string FailureText(ZunResult result, Symbol name) override;
+  void refuseGroup(int32_t index);
 
   // The steps below the camera's properties, for references.
   ZunResult getSub(const CameraPath& path, Symbol name, ValueSpan indexes, ScriptValue& out);

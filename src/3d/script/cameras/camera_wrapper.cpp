@@ -1,5 +1,7 @@
 #include "3d/script/cameras/camera_wrapper.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -45,6 +47,14 @@ ZunResult CZun3dCamera::CallMethod(ZunMmCallInfo& call) {
     return CZun3dNodeWrapper::CallMethod(call);
   }
   return dbgPropList(call.result);
+}
+
+// A group of settings is a step of a chain only: read whole, it is refused, and these words say how it is reached.
+void CZun3dCamera::refuseGroup(int32_t index) {
+  const std::string_view name = sym_GetName(PropertySymbol(Kind3d::Camera, index));
+  refusedCall_ =
+      fmt::format("The {} of a camera is no value of its own: its settings are reached through it, as in c.{}.{}", name,
+                  name, index == kFog ? "near" : "clearAtRender");
 }
 
 std::string CZun3dCamera::FailureText(ZunResult result, Symbol name) {
@@ -145,11 +155,11 @@ ZunResult CZun3dCamera::getOwnProp(int32_t index, ValueSpan indexes, ScriptValue
       out = values().RectToValue(rect);
       return kOk;
     }
-    case kColorBuffer:
+    case kColorBuffer: return refuseGroup(index), kErrAccessNotSupported;
     case kOverlay:
     case kBackdrop: return kErrAccessNotSupported;
     case kDepthBuffer:
-    case kFog: return kErrNoSuchProperty;
+    case kFog: return refuseGroup(index), kErrNoSuchProperty;
     case kHither: out = static_cast<double>(view_->GetNearClip()); return kOk;
     case kYon: out = static_cast<double>(view_->GetFarClip()); return kOk;
     case kProjectionAngle:
