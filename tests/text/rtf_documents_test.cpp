@@ -807,9 +807,9 @@ std::string hexOf(std::string_view bytes) {
 
 // A word processor's PNG in the text and its JPEG in a table's cell, files that netpbm and libjpeg wrote, are drawn
 // in the room they are shown in, scaled, through a saved movie; the export writes each as a PNG of its pixels, which
-// pandoc reads as an image of that size. The PNG is 20 red columns and 20 blue ones shown 60 by 30 points, the
-// JPEG green shown 30 points square. Before, the pictures took their room and drew nothing, and the export wrote
-// them as frames without their pixels.
+// pandoc reads as an image of that size, and the page export as a PNG in the page. The PNG is 20 red columns and 20
+// blue ones shown 60 by 30 points, the JPEG green shown 30 points square. Before, the pictures took their room and drew
+// nothing, and the export wrote them as frames without their pixels.
 TEST(RtfDocuments, PicturesAreDrawnWhereTheyStandAndExportedWithTheirPixels) {
   TestBundle bundle;
   twoColourPng(bundle);
@@ -885,6 +885,16 @@ TEST(RtfDocuments, PicturesAreDrawnWhereTheyStandAndExportedWithTheirPixels) {
       << images;
   ASSERT_TRUE(bundle.run("pngtopnm " + files[0] + " >back.ppm"));
   EXPECT_EQ(bundle.read("back.ppm"), bundle.read("two.ppm"));
+  // The page export carries each picture in its page, as a PNG at its size.
+  AuthoringSession session;
+  const std::string page = session.run("m = new(#text)\nm.rtf = kDocument\nput m.html", {{"kDocument", document}});
+  bundle.write("export.html", page.substr(1, page.size() - 2));
+  ASSERT_TRUE(
+      bundle.run("rm -rf media && pandoc -f html -t plain --extract-media=media --lua-filter images.lua -o "
+                 "/dev/null export.html >page.txt && for f in media/*.png; do pngtopnm $f; done >pixels.ppm"));
+  EXPECT_EQ(std::regex_replace(bundle.read("page.txt"), std::regex(" data:image/png;base64,\\S+"), ""),
+            "60 30\n30 30\n");
+  EXPECT_NE(bundle.read("pixels.ppm").find(bundle.read("two.ppm")), std::string::npos);
 }
 
 // A picture shape, as word processors write a picture that the text flows around, shows its picture where the shape

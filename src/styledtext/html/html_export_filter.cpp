@@ -22,6 +22,20 @@
 namespace ruvi {
 namespace {
 
+// A picture's bytes as a data address, which pages carry their pictures in without a file beside them.
+std::string dataAddress(std::string_view mediaType, std::string_view bytes) {
+  constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string address = "data:" + std::string(mediaType) + ";base64,";
+  address.reserve(address.size() + (bytes.size() + 2) / 3 * 4);
+  for (size_t at = 0; at < bytes.size(); at += 3) {
+    const size_t count = std::min<size_t>(3, bytes.size() - at);
+    uint32_t group = 0;
+    for (size_t i = 0; i < 3; ++i) group = group << 8 | (i < count ? static_cast<uint8_t>(bytes[at + i]) : 0);
+    for (size_t i = 0; i < 4; ++i) address += i <= count ? kDigits[group >> (18 - 6 * i) & 0x3F] : '=';
+  }
+  return address;
+}
+
 constexpr uint64_t kHtmlExportFeatures = 0x1120050F;
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
@@ -989,7 +1003,9 @@ bool SteHTMLExportFilter::OutputTextRun() {
       textWritten_ = true;
       cellTextWritten_ = inTable_;
     } else {
-      attribute("src", object.image ? object.image->name : std::string());
+      // A bitmap goes as a PNG in the page itself.
+      const std::optional<std::string> png = object.image ? std::nullopt : ste_BitmapAsPng(object);
+      attribute("src", object.image ? object.image->name : png ? dataAddress("image/png", *png) : std::string());
       attribute("width", std::to_string(object.width), true);
       attribute("height", std::to_string(object.height), true);
       attribute("alt", std::string(txt_Truncate(runText_, 63)));
