@@ -544,6 +544,11 @@ TEST(SoundMembers, ASoundThatCannotBePlayedLeavesTheMoviePlaying) {
                      : bundle / "a.vmov" + ": the sound of member 1 of castLib 1 \"tone\" cannot be played\n");
     EXPECT_EQ(player.output(), "\"10 0\"");
   }
+  // A movie not yet saved, as the authoring program makes one, has no file for the log to name. Before, the line
+  // began with an empty name and its colon.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(authored("s = new(#sound)\ns.name = \"empty\"\nsound(1).play(s)\nput sound(1).status"), "0");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "The sound of member 1 of castLib 1 \"empty\" cannot be played\n");
 }
 
 // A linked sound whose file is taken away after it has played is named in the log when it is next asked to play, once

@@ -264,8 +264,13 @@ void plr_ReportUnplayableSound(StageContext& stage, MemberRecord& member) {
     file = linkedFile;
   }
   const std::string_view name = mbr_GetName(member);
-  logLine("{}: the sound of member {} of castLib {}{} cannot be played", path_ToShownText(file), member.ref.member,
-          plr_CastLibIdToPos(*stage.movie, member.ref).castLib, name.empty() ? "" : fmt::format(" \"{}\"", name));
+  const std::string sound = fmt::format("sound of member {} of castLib {}{} cannot be played", member.ref.member,
+                                        plr_CastLibIdToPos(*stage.movie, member.ref).castLib,
+                                        name.empty() ? "" : fmt::format(" \"{}\"", name));
+  // A movie not yet saved has no file to name.
+  const std::string shown = path_ToShownText(file);
+  if (shown.empty()) return logLine("The {}", sound);
+  logLine("{}: the {}", shown, sound);
 }
 
 bool plr_ClearScoreSound(MovieRecord& movie, int channel) {
