@@ -896,11 +896,12 @@ TEST(WorldLoading, AJoinedFileThatMakesTheSpritesCameraAGroupHandsTheSpriteOn) {
 // A world file's primitive whose sizes or vertex counts a script's setter refuses is damaged, as one of a sphere of no
 // radius is, and the world stays as it was: a plane of one vertex along a side, of no width, of a NaN or a negative
 // length, a box of an infinite width or a NaN height, a sphere of a negative radius, a cylinder of a negative height;
-// so is a mesh with a NaN vertex or an infinite normal, which a script cannot give its lists either. Before, each was
-// taken: it read the refused value back, drew nothing, and was bounded by nothing or inside out.
+// so is a mesh with a NaN vertex or an infinite normal, and a particle system of a negative or NaN size, a NaN blend
+// or a NaN path strength, which a script cannot give either. Before, each was taken: it read the refused value back,
+// drew nothing, and was bounded by nothing or inside out.
 TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
   constexpr uint32_t kMesh = 0xFFFFFF80, kPlane = 0xFFFFFF81, kBox = 0xFFFFFF82, kSphere = 0xFFFFFF83,
-                     kCylinder = 0xFFFFFF88;
+                     kParticles = 0xFFFFFF87, kCylinder = 0xFFFFFF88;
   const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
   const auto plane = [](float length, float width, uint32_t lengthVertices, uint32_t widthVertices) {
     HandLaidPayload p;
@@ -923,6 +924,17 @@ TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
     p.u8(1).u32(0).u32(0);
     return p;
   };
+  // A stream of 10 particles: every field in block order, its start size, start blend and path strength given.
+  const auto particles = [](float size, float blend, float pathStrength) {
+    HandLaidPayload p;
+    p.text("g").u32(0).f32(0).f32(0).f32(0).f32(0).f32(0).f32(-1).f32(0);  // emission point, gravity
+    p.f32(1000).f32(30).f32(0).f32(1).f32(0).f32(1).f32(2).u32(1).u32(0);  // lifetime, angle, direction, speeds
+    p.f32(0).f32(0).f32(0).f32(0).f32(0).u8(1).f32(pathStrength).u32(0);   // wind, drag, loop, path
+    p.f32(0).f32(0).f32(0).f32(size).f32(1);                               // region point, sizes
+    p.f32(1).f32(1).f32(1).f32(blend).f32(1).f32(1).f32(1).f32(1);         // colours and blends
+    p.u32(0).u32(0).u32(10).u32(0).u8(1).u8(0).f32(0).f32(1).f32(0).u8(0).u32(0).u32(0);
+    return p;
+  };
   HandLaidPayload sphere, cylinder;
   sphere.text("g").u32(0).u32(0).f32(-5).f32(0).f32(360).u32(10).u32(0).u32(0);
   // caps, radii, height, angles, segments, resolution
@@ -939,7 +951,11 @@ TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
                {kSphere, sphere},
                {kCylinder, cylinder},
                {kMesh, mesh(nan, 1)},
-               {kMesh, mesh(10, inf)}};
+               {kMesh, mesh(10, inf)},
+               {kParticles, particles(-5, 1, 0)},
+               {kParticles, particles(nan, 1, 0)},
+               {kParticles, particles(1, nan, 0)},
+               {kParticles, particles(1, 1, nan)}};
   TempFolder folder;
   const std::string file = folder / "shape.w3d";
   for (const auto& [type, payload] : cases) {
@@ -951,11 +967,14 @@ TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
         << std::hex << type;
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("is no world file, or it is damaged"), std::string::npos);
   }
-  // Sizes that the setters take still load: a box of no height, a cone, the mesh of finite numbers.
+  // Sizes that the setters take still load: a box of no height, a cone, the mesh of finite numbers, particles of no
+  // start size.
   cylinder = HandLaidPayload();
   cylinder.text("g").u32(0).u32(0).u8(1).u8(1).f32(0).f32(5).f32(10).f32(0).f32(360).u32(4).u32(2).u32(0).u32(0);
-  for (const auto& [type, payload, kind] :
-       {std::tuple{kBox, box(10, 0), "#box"}, {kCylinder, cylinder, "#cylinder"}, {kMesh, mesh(10, 1), "#mesh"}}) {
+  for (const auto& [type, payload, kind] : {std::tuple{kBox, box(10, 0), "#box"},
+                                            {kCylinder, cylinder, "#cylinder"},
+                                            {kMesh, mesh(10, 1), "#mesh"},
+                                            {kParticles, particles(0, 1, 0.5f), "#particle"}}) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << HandLaidWorld().block(type, payload).bytes();
     EXPECT_EQ(
         authored("w = new(#quellarin3d)\nw.loadFile(kFile, FALSE)\nput w.modelResource(\"g\").type", {{"kFile", file}}),

@@ -44,6 +44,10 @@ QLXRESULT checkFinite(std::initializer_list<float> numbers) {
   return qlx::kOk;
 }
 
+// A particle system's path strength or size from a file, held to what the script's setters take: finite and at
+// least 0.
+QLXRESULT checkAmount(float value) { return std::isfinite(value) && value >= 0 ? qlx::kOk : qlx::kOutOfRange; }
+
 QLXRESULT writeVector(CQLXBitStream& out, const QLXVector3& v) {
   QLX_TRY(out.WriteF32(v.x));
   QLX_TRY(out.WriteF32(v.y));
@@ -282,7 +286,10 @@ QLXRESULT qlxReadParticleBody(CQLXBitStream& in, QLXParticleGenerator& p, bool e
   QLX_TRY(readF32(in, [&](float v) { return p.SetDrag(v); }));
   QLX_TRY(readVec(in, [&](const QLXVector3& v) { return p.SetWindDirection(v); }));
   QLX_TRY(readU8(in, [&](uint8_t v) { return p.SetLoop(v); }));
-  QLX_TRY(readF32(in, [&](float v) { return p.SetPathStrength(v); }));
+  QLX_TRY(readF32(in, [&](float v) {
+    QLX_TRY(checkAmount(v));
+    return p.SetPathStrength(v);
+  }));
   uint32_t pathCount = 0;
   QLX_TRY(in.ReadU32(&pathCount));
   if (pathCount > kMaxRecords) return qlx::kOutOfMemory;
@@ -294,11 +301,21 @@ QLXRESULT qlxReadParticleBody(CQLXBitStream& in, QLXParticleGenerator& p, bool e
   const uint32_t points = regionPoints(regionKind);
   for (uint32_t i = 0; i < points; ++i) QLX_TRY(readVector(in, &region[i]));
   QLX_TRY(p.SetRegion(points, region.data()));
-  QLX_TRY(readF32(in, [&](float v) { return p.SetSizeStart(v); }));
-  QLX_TRY(readF32(in, [&](float v) { return p.SetSizeEnd(v); }));
+  QLX_TRY(readF32(in, [&](float v) {
+    QLX_TRY(checkAmount(v));
+    return p.SetSizeStart(v);
+  }));
+  QLX_TRY(readF32(in, [&](float v) {
+    QLX_TRY(checkAmount(v));
+    return p.SetSizeEnd(v);
+  }));
   for (const bool start : {true, false}) {
     std::array<float, 4> colour{};
-    for (float& channel : colour) QLX_TRY(in.ReadF32(&channel));
+    for (float& channel : colour) {
+      QLX_TRY(in.ReadF32(&channel));
+      // A channel or a blend that is no number is refused, as a script cannot give one; one past 0 to 1 is kept.
+      if (!std::isfinite(channel)) return qlx::kOutOfRange;
+    }
     QLX_TRY(start ? p.SetColorStart(colour) : p.SetColorEnd(colour));
   }
   QLX_TRY(readU32(in, [&](uint32_t v) { return p.SetTweenMode(v); }));
