@@ -1612,6 +1612,15 @@ TEST(Events, AMovieInASpriteTakesItsFrameSoundsAwayWithIt) {
       // The movie around it starts a frame sound of its own on that channel in frame 2.
       {"if i < 4 then sprite(1).member = m\nif i > 1 then set the frameSound1 to s.number",
        "1 1 1\n2 1 1\n3 1 1\n4 1 1"},
+      // Its script plays a sound object on that channel in frame 2, past the player's own sound commands.
+      {R"shown(if i < 4 then sprite(1).member = m
+        if i = 2 then
+          c = new(#script)
+          c.scriptType = #score
+          c.scriptText = "on enterFrame" & RETURN & "sound(1).play(member(" & s.number & "))" & RETURN & "end" & RETURN & b.scriptText
+          set the frameScript to c.number
+        end if)shown",
+       "1 1 1\n2 1 1\n3 1 1\n4 1 1"},
   };
   for (const auto& [shown, heard] : kCases) {
     SCOPED_TRACE(shown);

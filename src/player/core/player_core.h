@@ -18,8 +18,13 @@ struct CoreGlobals {
   EngineRecord* engine = nullptr;
   uint32_t startTime = 0;  // in milliseconds
   std::array<PlayerInstance*, kSoundChannelOwnerCount> soundChannelOwners{};
-  // The stage whose frame started what a channel plays; null once anything else started a sound there.
-  std::array<const StageContext*, kSoundChannelOwnerCount> frameSoundStages{};
+  // The stage whose frame started what a channel plays, and the channel's queue serial once it had; the stage is null
+  // once anything else started a sound there through the player, and the serial tells of a sound object's.
+  struct FrameSoundStart {
+    const StageContext* stage = nullptr;
+    uint32_t queueSerial = 0;
+  };
+  std::array<FrameSoundStart, kSoundChannelOwnerCount> frameSoundStarts{};
   bool busyCursorShown = false;  // while a movie switch shows the busy cursor
 };
 

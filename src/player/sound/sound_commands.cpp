@@ -43,8 +43,17 @@ PlayerInstance*& ownerOf(MovieRecord& movie, int channel) {
 
 bool ownedChannel(int channel) { return channel >= 0 && channel < kOwnedChannels; }
 
-const StageContext*& frameStageOf(MovieRecord& movie, int channel) {
-  return playerOf(movie).core->frameSoundStages[static_cast<size_t>(channel)];
+CoreGlobals::FrameSoundStart& frameStartOf(MovieRecord& movie, int channel) {
+  return playerOf(movie).core->frameSoundStarts[static_cast<size_t>(channel)];
+}
+
+const StageContext*& frameStageOf(MovieRecord& movie, int channel) { return frameStartOf(movie, channel).stage; }
+
+// Whether the channel still plays the frame sound that `stage` started: nothing was started there since, neither
+// through the player nor by a sound object, which queues on the channel itself.
+bool stillPlaysFrameSoundOf(MovieRecord& movie, int channel, const StageContext& stage) {
+  const CoreGlobals::FrameSoundStart& start = frameStartOf(movie, channel);
+  return start.stage == &stage && start.queueSerial == snd_GetQueueSerial(channel);
 }
 
 struct Scope {
@@ -238,7 +247,7 @@ bool plr_UpdateScoreSound(MovieRecord& movie, int channel, StageContext& stage, 
     }
     mbr_TouchPurgeList(*member);
     movie.scoreSoundStage[slot] = &stage;
-    if (ownedChannel(channel)) frameStageOf(movie, channel) = &stage;
+    if (ownedChannel(channel)) frameStartOf(movie, channel) = {&stage, snd_GetQueueSerial(channel)};
   }
   const auto error = static_cast<int32_t>(err_Take());
   if (error != 0) {
@@ -284,9 +293,8 @@ bool plr_ClearScoreSound(MovieRecord& movie, int channel) {
 // A sound that something else started on the channel since, a frame sound of another movie too, plays on.
 void plr_StopStageScoreSounds(MovieRecord& movie, StageContext& stage) {
   for (int channel = 0; channel < kScoreSoundChannels; ++channel) {
-    const StageContext*& started = frameStageOf(movie, channel);
-    const bool playsIt = started == &stage;
-    if (playsIt) started = nullptr;
+    const bool playsIt = stillPlaysFrameSoundOf(movie, channel, stage);
+    if (frameStageOf(movie, channel) == &stage) frameStageOf(movie, channel) = nullptr;
     const auto slot = static_cast<size_t>(channel);
     if (movie.scoreSoundStage[slot] != &stage) continue;
     movie.scoreSoundStage[slot] = nullptr;
