@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -979,6 +981,41 @@ TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
     EXPECT_EQ(
         authored("w = new(#quellarin3d)\nw.loadFile(kFile, FALSE)\nput w.modelResource(\"g\").type", {{"kFile", file}}),
         kind);
+  }
+}
+
+// A saved 3D text whose tunnel or bevel depth another program gives as NaN is damaged, as the script's setters refuse
+// the value, and the world stays as it was; the file as saved loads. Before, the text loaded and read NAN back.
+TEST(WorldLoading, AFilesTextOfADepthThatIsNoNumberIsDamaged) {
+  TempFolder folder;
+  const std::string saved = folder / "text.w3d";
+  ASSERT_EQ(authored("t = new(#text)\nt.text = \"ab\"\nw = new(#quellarin3d)\nr = t.extrude3D(w)\nw.savew3d(kFile)",
+                     {{"kFile", saved}}),
+            "");
+  std::ifstream in(saved, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The text block: its name, chain index and switches, then the tunnel depth, the tunnel steps, the bevel depth.
+  size_t tunnelAt = std::string::npos;
+  for (size_t at = 16; at + 8 <= file.size();) {
+    uint32_t type = 0, size = 0, nameBytes = 0;
+    std::memcpy(&type, file.data() + at, 4);
+    std::memcpy(&size, file.data() + at + 4, 4);
+    std::memcpy(&nameBytes, file.data() + at + 8, 2);
+    if (type == 0xFFFFFF86) tunnelAt = at + 8 + 2 + (nameBytes & 0xFFFF) + 8;
+    at = (at + 8 + size + 3) / 4 * 4;
+  }
+  ASSERT_NE(tunnelAt, std::string::npos);
+  const std::string script = "w = new(#quellarin3d)\nw.loadFile(kFile, FALSE)\nput w.modelResource(2).tunnelDepth";
+  EXPECT_EQ(authored(script, {{"kFile", saved}}), "50.0000");
+  for (const size_t at : {tunnelAt, tunnelAt + 8}) {
+    std::string patched = file;
+    const float nan = std::nanf("");
+    std::memcpy(patched.data() + at, &nan, 4);
+    const std::string path = folder / "patched.w3d";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << patched;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(authored(script, {{"kFile", path}}), "error 61") << at - tunnelAt;
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("is no world file, or it is damaged"), std::string::npos);
   }
 }
 

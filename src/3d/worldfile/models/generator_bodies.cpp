@@ -387,11 +387,14 @@ QLXRESULT qlxReadGlyphBody(CQLXBitStream& in, CQLXModifier3DGlyphGen& text) {
   text.SetFrontFaceShowing(switches & kFrontFace);
   float depth = 0;
   uint32_t value = 0;
+  // A depth that is no number is refused, as the script's setters of the depths refuse it.
   QLX_TRY(in.ReadF32(&depth));
+  if (!std::isfinite(depth)) return qlx::kOutOfRange;
   text.SetTunnelDepth(depth);
   QLX_TRY(in.ReadU32(&value));
   text.SetTunnelSteps(value);
   QLX_TRY(in.ReadF32(&depth));
+  if (!std::isfinite(depth)) return qlx::kOutOfRange;
   text.SetBevelDepth(depth);
   QLX_TRY(in.ReadU32(&value));
   text.SetBevelType(value);
