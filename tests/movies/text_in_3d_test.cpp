@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <numbers>
 #include <optional>
+#include <sstream>
+#include <vector>
 
 #include "platform/window/window.h"
 #include "shell/engine.h"
@@ -469,6 +471,50 @@ end
   };
   EXPECT_GT(lit(0, 40), 400);
   EXPECT_GT(lit(200, 240), 400);
+}
+
+// A long text extruded in several letters keeps every letter's holes: a B gives both its holes before its outline,
+// and a hole cut off from its outline by the letters' division is filled, with the outline filled whole. The front
+// faces of twelve lines of "OBOB..." cover 120 times what those of one "OB" cover.
+TEST(TextInThreeD, ALongTextExtrudedKeepsTheHolesOfItsLetters) {
+  TestBundle bundle;
+  const std::string behaviour = R"(on beginSprite me
+  w = sprite(me.spriteNum).member
+  put frontArea(w, "pair") * 120
+  put frontArea(w, "page")
+end
+on frontArea w, name
+  r = member(name).extrude3D(w)
+  r.displayFace = [#front]
+  md = w.newModel(name, r)
+  md.addModifier(#meshDeform)
+  area = 0.0
+  repeat with k = 1 to md.meshDeform.mesh.count
+    vl = md.meshDeform.mesh[k].vertexList
+    repeat with j = 1 to md.meshDeform.mesh[k].face.count
+      f = md.meshDeform.mesh[k].face[j]
+      z = (vl[f[2]] - vl[f[1]]).cross(vl[f[3]] - vl[f[1]]).z
+      if z > 0 then area = area + z / 2
+    end repeat
+  end repeat
+  return area
+end
+)";
+  authorWorldBehaviour(bundle, behaviour,
+                       {.setUp = "t = new(#text)\nt.name = \"page\"\nt.fontSize = 12\nt.width = 200\n"
+                                 "repeat with i = 1 to 12\n  put \"OBOBOBOBOBOBOBOBOBOB\" & RETURN after t\n"
+                                 "end repeat\np = new(#text)\np.name = \"pair\"\np.fontSize = 12\np.text = \"OB\"\n"});
+  HeadlessPlayer player(bundle);
+  std::vector<double> areas;
+  for (int ticks = 0; ticks < 600 && areas.size() < 2; ++ticks) {
+    ASSERT_TRUE(player.tick());
+    areas.clear();
+    std::istringstream lines(player.output());
+    for (double area = 0; lines >> area;) areas.push_back(area);
+  }
+  ASSERT_EQ(areas.size(), 2u) << player.output();
+  ASSERT_GT(areas[0], 1000);
+  EXPECT_NEAR(areas[1], areas[0], areas[0] * 0.002);
 }
 
 }  // namespace

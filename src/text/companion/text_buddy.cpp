@@ -623,10 +623,22 @@ ZunResult outlineVertexList(ModuleServices& services, const std::vector<OutlineV
 constexpr size_t kMostSegmentsALetter = 800;
 constexpr size_t kMostLetters = 64;
 
+struct Box {
+  double left = 0, bottom = 0, right = 0, top = 0;
+  void cover(double x, double y) {
+    left = std::min(left, x), right = std::max(right, x);
+    bottom = std::min(bottom, y), top = std::max(top, y);
+  }
+  bool holds(const Box& other) const {
+    return left <= other.left && other.right <= right && bottom <= other.bottom && other.top <= top;
+  }
+};
+
 struct Contour {
   size_t first = 0, end = 0;  // its vertices
   size_t segments = 0;        // as its curves are divided
-  double left = 0, bottom = 0, right = 0, top = 0;
+  Box covers;                 // with its curves' control points, which hold the curves
+  Box points;                 // its vertices alone
 };
 
 // The contours in order, with what each covers. A curve's control points count towards what it covers.
@@ -636,16 +648,14 @@ std::vector<Contour> contoursOf(const std::vector<OutlineVertex>& vertices, size
     size_t end = first;
     while (end < vertices.size() && !vertices[end].breaks) ++end;
     if (end > first) {
-      Contour contour{first, end, 0, vertices[first].x, vertices[first].y, vertices[first].x, vertices[first].y};
-      const auto cover = [&](double x, double y) {
-        contour.left = std::min(contour.left, x), contour.right = std::max(contour.right, x);
-        contour.bottom = std::min(contour.bottom, y), contour.top = std::max(contour.top, y);
-      };
+      const Box start{vertices[first].x, vertices[first].y, vertices[first].x, vertices[first].y};
+      Contour contour{first, end, 0, start, start};
       for (size_t i = first; i < end; ++i) {
         const OutlineVertex& v = vertices[i];
-        cover(v.x, v.y);
-        cover(v.x + v.out[0], v.y + v.out[1]);
-        cover(v.x + v.in[0], v.y + v.in[1]);
+        contour.points.cover(v.x, v.y);
+        contour.covers.cover(v.x, v.y);
+        contour.covers.cover(v.x + v.out[0], v.y + v.out[1]);
+        contour.covers.cover(v.x + v.in[0], v.y + v.in[1]);
         const bool curved =
             i > first && (vertices[i - 1].out[0] != 0 || vertices[i - 1].out[1] != 0 || v.in[0] != 0 || v.in[1] != 0);
         contour.segments += i == first ? 1 : curved ? curveSteps : 1;  // the first stands for the closing line
@@ -657,28 +667,45 @@ std::vector<Contour> contoursOf(const std::vector<OutlineVertex>& vertices, size
   return contours;
 }
 
-// The contours gathered into letters of at most `most` segments where they can be: a contour stays with the ones
-// before it while it meets what they cover, so that a letter's holes stay with it, however large it grows.
-std::vector<std::pair<size_t, size_t>> lettersOf(const std::vector<Contour>& contours, size_t most) {
-  std::vector<std::pair<size_t, size_t>> letters;  // ranges of contours
-  size_t segments = 0;
-  double left = 0, bottom = 0, right = 0, top = 0;
+// The contours that must stay in one letter: a contour whose vertices lie within what another covers may be a hole
+// of it, wherever the font puts the two in its order (a B may give both its holes before its outline).
+std::vector<size_t> familiesOf(const std::vector<Contour>& contours) {
+  std::vector<size_t> family(contours.size());
+  for (size_t c = 0; c < family.size(); ++c) family[c] = c;
+  const auto root = [&](size_t c) {
+    while (family[c] != c) c = family[c] = family[family[c]];
+    return c;
+  };
   for (size_t c = 0; c < contours.size(); ++c) {
-    const Contour& contour = contours[c];
-    const bool meets =
-        c > 0 && contour.left <= right && left <= contour.right && contour.bottom <= top && bottom <= contour.top;
-    if (meets) {
-      left = std::min(left, contour.left), right = std::max(right, contour.right);
-      bottom = std::min(bottom, contour.bottom), top = std::max(top, contour.top);
-    } else {
-      left = contour.left, right = contour.right, bottom = contour.bottom, top = contour.top;
-      if (letters.empty() || segments + contour.segments > most) {
-        letters.push_back({c, c});
-        segments = 0;
-      }
+    for (size_t o = 0; o < contours.size(); ++o) {
+      if (o != c && contours[o].covers.holds(contours[c].points)) family[root(c)] = root(o);
     }
-    letters.back().second = c + 1;
-    segments += contour.segments;
+  }
+  for (size_t c = 0; c < family.size(); ++c) family[c] = root(c);
+  return family;
+}
+
+// The contours gathered into letters of at most `most` segments where they can be, each family whole in the letter
+// where its first contour comes, so that a letter's holes stay with it, however large it grows.
+std::vector<std::vector<size_t>> lettersOf(const std::vector<Contour>& contours, const std::vector<size_t>& family,
+                                           size_t most) {
+  std::vector<size_t> segments(contours.size(), 0);           // of each family
+  std::vector<std::vector<size_t>> members(contours.size());  // each family's contours in order
+  for (size_t c = 0; c < contours.size(); ++c) {
+    segments[family[c]] += contours[c].segments;
+    members[family[c]].push_back(c);
+  }
+  std::vector<std::vector<size_t>> letters;  // the contours of each
+  size_t filled = 0;
+  for (size_t c = 0; c < contours.size(); ++c) {
+    const size_t f = family[c];
+    if (members[f].front() != c) continue;  // placed with its family's first contour
+    if (letters.empty() || (filled > 0 && filled + segments[f] > most)) {
+      letters.emplace_back();
+      filled = 0;
+    }
+    letters.back().insert(letters.back().end(), members[f].begin(), members[f].end());
+    filled += segments[f];
   }
   return letters;
 }
@@ -690,9 +717,10 @@ ZunResult drawInLetters(ModuleServices& services, IZunMmXValue& extruder, const 
   size_t segments = 0;
   for (const Contour& contour : contours) segments += contour.segments;
   if (segments <= kMostSegmentsALetter) return kOk;
-  std::vector<std::pair<size_t, size_t>> letters;
+  const std::vector<size_t> family = familiesOf(contours);
+  std::vector<std::vector<size_t>> letters;
   for (size_t most = std::max(kMostSegmentsALetter, segments / kMostLetters);; most *= 2) {
-    letters = lettersOf(contours, most);
+    letters = lettersOf(contours, family, most);
     if (letters.size() <= kMostLetters) break;
   }
   IZunMmList& lists = services.lists();
@@ -703,9 +731,10 @@ ZunResult drawInLetters(ModuleServices& services, IZunMmXValue& extruder, const 
   };
   const auto point = [&](double x, double y) { return pointValue(lists, x, y); };
   ZunResult result = call("startCompositePath", {});
-  for (const auto& [from, to] : letters) {
+  for (const std::vector<size_t>& letter : letters) {
     if (failed(result) || failed(result = call("startCompositeElement", {}))) break;
-    for (size_t c = from; c < to && !failed(result); ++c) {
+    for (size_t c : letter) {
+      if (failed(result)) break;
       const Contour& contour = contours[c];
       call("startPath", {});
       result = call("moveTo", {point(vertices[contour.first].x, vertices[contour.first].y), ScriptValue(1)});
