@@ -898,9 +898,9 @@ TEST(WorldLoading, AJoinedFileThatMakesTheSpritesCameraAGroupHandsTheSpriteOn) {
 // A world file's primitive whose sizes or vertex counts a script's setter refuses is damaged, as one of a sphere of no
 // radius is, and the world stays as it was: a plane of one vertex along a side, of no width, of a NaN or a negative
 // length, a box of an infinite width or a NaN height, a sphere of a negative radius, a cylinder of a negative height;
-// so is a mesh with a NaN vertex or an infinite normal, and a particle system of a negative or NaN size, a NaN blend
-// or a NaN path strength, which a script cannot give either. Before, each was taken: it read the refused value back,
-// drew nothing, and was bounded by nothing or inside out.
+// so is a mesh with a NaN vertex or an infinite normal, and a particle system of a negative or NaN size, a NaN blend,
+// a NaN path strength or a region point of NaN, which a script cannot give either. Before, each was taken: it read the
+// refused value back, drew nothing, and was bounded by nothing or inside out.
 TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
   constexpr uint32_t kMesh = 0xFFFFFF80, kPlane = 0xFFFFFF81, kBox = 0xFFFFFF82, kSphere = 0xFFFFFF83,
                      kParticles = 0xFFFFFF87, kCylinder = 0xFFFFFF88;
@@ -927,12 +927,12 @@ TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
     return p;
   };
   // A stream of 10 particles: every field in block order, its start size, start blend and path strength given.
-  const auto particles = [](float size, float blend, float pathStrength) {
+  const auto particles = [](float size, float blend, float pathStrength, float regionX = 0) {
     HandLaidPayload p;
     p.text("g").u32(0).f32(0).f32(0).f32(0).f32(0).f32(0).f32(-1).f32(0);  // emission point, gravity
     p.f32(1000).f32(30).f32(0).f32(1).f32(0).f32(1).f32(2).u32(1).u32(0);  // lifetime, angle, direction, speeds
     p.f32(0).f32(0).f32(0).f32(0).f32(0).u8(1).f32(pathStrength).u32(0);   // wind, drag, loop, path
-    p.f32(0).f32(0).f32(0).f32(size).f32(1);                               // region point, sizes
+    p.f32(regionX).f32(0).f32(0).f32(size).f32(1);                         // region point, sizes
     p.f32(1).f32(1).f32(1).f32(blend).f32(1).f32(1).f32(1).f32(1);         // colours and blends
     p.u32(0).u32(0).u32(10).u32(0).u8(1).u8(0).f32(0).f32(1).f32(0).u8(0).u32(0).u32(0);
     return p;
@@ -941,9 +941,11 @@ TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
   sphere.text("g").u32(0).u32(0).f32(-5).f32(0).f32(360).u32(10).u32(0).u32(0);
   // caps, radii, height, angles, segments, resolution
   cylinder.text("g").u32(0).u32(0).u8(1).u8(1).f32(5).f32(5).f32(-1).f32(0).f32(360).u32(4).u32(2).u32(0).u32(0);
+  // Bad geometry, as of a face past its vertices, is error 97; a refused setting 61.
   const struct {
     uint32_t type;
     HandLaidPayload payload;
+    const char* error = "error 61";
   } cases[] = {{kPlane, plane(10, 10, 1, 2)},
                {kPlane, plane(10, 0, 2, 2)},
                {kPlane, plane(nan, 10, 2, 2)},
@@ -952,20 +954,21 @@ TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
                {kBox, box(10, nan)},
                {kSphere, sphere},
                {kCylinder, cylinder},
-               {kMesh, mesh(nan, 1)},
-               {kMesh, mesh(10, inf)},
+               {kMesh, mesh(nan, 1), "error 97"},
+               {kMesh, mesh(10, inf), "error 97"},
                {kParticles, particles(-5, 1, 0)},
                {kParticles, particles(nan, 1, 0)},
                {kParticles, particles(1, nan, 0)},
-               {kParticles, particles(1, 1, nan)}};
+               {kParticles, particles(1, 1, nan)},
+               {kParticles, particles(1, 1, 0, nan), "error 97"}};
   TempFolder folder;
   const std::string file = folder / "shape.w3d";
-  for (const auto& [type, payload] : cases) {
+  for (const auto& [type, payload, error] : cases) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << HandLaidWorld().block(type, payload).bytes();
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(authored("w = new(#quellarin3d)\nw.newModelResource(\"g\", #box).width = 7\nw.loadFile(kFile, FALSE)",
                        {{"kFile", file}}),
-              type == kMesh ? "error 97" : "error 61")  // a mesh's damage, as for a face past its vertices
+              error)
         << std::hex << type;
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("is no world file, or it is damaged"), std::string::npos);
   }

@@ -30,10 +30,12 @@ constexpr uint64_t kFinestCurve = 10;
 // Whether the block still holds `bytes` after the read position.
 bool holds(const CQLXBitStream& in, uint64_t bytes) { return bytes <= in.RemainingBits() / kBitsPerByte; }
 
+// A point or a direction, every number finite, as the script's setters of points and directions take them.
 QLXRESULT readVector(CQLXBitStream& in, QLXVector3* out) {
   QLX_TRY(in.ReadF32(&out->x));
   QLX_TRY(in.ReadF32(&out->y));
-  return in.ReadF32(&out->z);
+  QLX_TRY(in.ReadF32(&out->z));
+  return std::isfinite(out->x) && std::isfinite(out->y) && std::isfinite(out->z) ? qlx::kOk : qlx::kBadGeometry;
 }
 
 // A mesh's value from a file, held to what the script's setters of its lists take: every number finite.
@@ -169,13 +171,11 @@ QLXRESULT qlxReadMeshBody(CQLXBitStream& in, CQLXMeshGenerator& mesh) {
   for (uint32_t i = 0; i < positions; ++i) {
     QLXVector3 p;
     QLX_TRY(readVector(in, &p));
-    QLX_TRY(checkFinite({p.x, p.y, p.z}));
     QLX_TRY(mesh.SetPosition(i, p));
   }
   for (uint32_t i = 0; i < normals; ++i) {
     QLXVector3 n;
     QLX_TRY(readVector(in, &n));
-    QLX_TRY(checkFinite({n.x, n.y, n.z}));
     QLX_TRY(mesh.SetNormal(i, n));
   }
   for (uint32_t i = 0; i < colors; ++i) {
