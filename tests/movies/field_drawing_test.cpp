@@ -433,6 +433,50 @@ TEST(FieldSprites, ABoxShadowFallsOnlyPastTheBoxWhateverTheInk) {
   }
 }
 
+// A blend or an ink that mixes takes the whole field, its box, frame and shadows as well as its text: at blend 0 the
+// stage shows through every pixel, at 50 the white box and its black frame are half the stage's colour, and in darkest
+// ink the stage shows where the box is white while the text stays.
+TEST(FieldSprites, ABlendOrAMixingInkTakesTheBoxWithTheText) {
+  const std::string framed = "m.border = 1\nm.boxDropShadow = 2\nm.dropShadow = 1\n";
+  const std::vector<std::string> shown(3, member("#field", "Hello", 12, framed));
+  FieldMovie movie(shown, "the stageColor = 35\nsprite(1).blend = 0\nsprite(2).blend = 50\nsprite(3).ink = 39\n");
+  const uint32_t stage = movie.pixel(movie.rect(0).right + 5, movie.rect(0).top);
+  ASSERT_NE(stage, kWhite);
+  const auto differing = [&](const GfxRect& area) {
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) count += movie.pixel(x, y) != stage ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_EQ(differing(movie.rect(0)), 0);
+
+  // Level 127 of 256 for a blend of 50, each channel mixed by hand.
+  const auto mixed = [&](uint32_t over) {
+    uint32_t color = 0;
+    for (int shift : {0, 8, 16}) {
+      const uint32_t top = (over >> shift) & 0xFF;
+      const uint32_t under = (stage >> shift) & 0xFF;
+      color |= ((top * 127 + under * 129) / 256) << shift;
+    }
+    return color;
+  };
+  const auto near = [](uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 1) return false;
+    }
+    return true;
+  };
+  const GfxRect& half = movie.rect(1);
+  const int middle = (half.top + half.bottom) / 2;
+  EXPECT_PRED2(near, movie.pixel(half.right - 8, middle), mixed(kWhite));
+  EXPECT_PRED2(near, movie.pixel(half.left, middle), mixed(kBlack));
+
+  const GfxRect& darkest = movie.rect(2);
+  EXPECT_EQ(movie.pixel(darkest.right - 8, (darkest.top + darkest.bottom) / 2), stage);
+  EXPECT_GT(differing({darkest.left + 2, darkest.top + 2, darkest.left + 40, darkest.bottom - 4}), 20);
+}
+
 // A check box that is on shows the style that the movie sets as it starts, within its square: a cross from corner
 // pixel to corner pixel, a square inset by 2, or the whole square.
 TEST(FieldSprites, ACheckBoxShowsTheStyleSetAsTheMovieStarts) {

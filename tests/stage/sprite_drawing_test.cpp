@@ -191,8 +191,8 @@ TEST_F(SpriteDrawing, AFieldsBackgroundDependsOnItsInk) {
   EXPECT_EQ(background(SpriteInk::Matte, 1, 1), kWhite);
 }
 
-// Blended by half over the blue stage, the darkest pixel of a field's text comes halfway to blue; a push button's
-// text is drawn transparent whatever the ink.
+// Blended by half over the blue stage, the darkest pixel of a field's text comes halfway to blue, and so does a push
+// button's label, which is drawn transparent onto the button before the button takes the blend.
 TEST_F(SpriteDrawing, AFieldsTextTakesTheSpritesBlend) {
   const auto brightness = [](uint32_t pixel) { return (pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF); };
   const auto darkestThenBlended = [&](MemberType type) {
@@ -211,15 +211,14 @@ TEST_F(SpriteDrawing, AFieldsTextTakesTheSpritesBlend) {
     return std::pair(text, movie.pixel(darkest.x, darkest.y));
   };
 
-  const auto [text, blended] = darkestThenBlended(MemberType::Field);
-  ASSERT_LT(text & 0xFF, 0x40u) << std::hex << text;
-  for (const int shift : {16, 8, 0}) {
-    const int below = kBlue >> shift & 0xFF, above = text >> shift & 0xFF;
-    EXPECT_NEAR(static_cast<int>(blended >> shift & 0xFF), (above + below) / 2, 2) << std::hex << blended;
+  for (const MemberType type : {MemberType::Field, MemberType::Button}) {
+    const auto [text, blended] = darkestThenBlended(type);
+    ASSERT_LT(text & 0xFF, 0x40u) << std::hex << text;
+    for (const int shift : {16, 8, 0}) {
+      const int below = kBlue >> shift & 0xFF, above = text >> shift & 0xFF;
+      EXPECT_NEAR(static_cast<int>(blended >> shift & 0xFF), (above + below) / 2, 2) << std::hex << blended;
+    }
   }
-  const auto [label, kept] = darkestThenBlended(MemberType::Button);
-  EXPECT_LT(label & 0xFF, 0x40u) << std::hex << label;
-  EXPECT_EQ(kept, label);
 }
 
 TEST_F(SpriteDrawing, ChangedAreasGiveWhatAFullRedrawGives) {

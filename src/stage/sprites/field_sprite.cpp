@@ -81,13 +81,12 @@ void outline(GfxPort& port, ShapeKind shape, const GfxRect& rect, int cornerRadi
   gfx_FrameShape(port, shape, rect, cornerRadius, 1, {}, {});
 }
 
-GfxRect markBoxOf(const SpriteRecord& sprite) { return kMarkBox.offset(sprite.rect.topLeft()); }
+GfxRect markBoxOf(const GfxRect& rect) { return kMarkBox.offset(rect.topLeft()); }
 
-void drawFieldBox(GfxPort& port, const SpriteRecord& sprite, const FieldData& field, Background background) {
+void drawFieldBox(GfxPort& port, const GfxRect& rect, SpriteInk ink, const FieldData& field, Background background) {
   const int shadow = field.boxDropShadow;
-  const GfxRect shadowBox = sprite.rect.intersection(sprite.rect.offset(shadow, shadow));
+  const GfxRect shadowBox = rect.intersection(rect.offset(shadow, shadow));
   const GfxRect box = shadowBox.offset(-shadow, -shadow);
-  const SpriteInk ink = inkOf(sprite);
   const bool filled = ink == SpriteInk::Copy || (field.border > 0 && (ink != SpriteInk::Matte || field.margin > 0));
   if (shadow > 0 && filled && background) {
     gfx_FillRectWithColor(port, shadowBox, kBlackColor);
@@ -123,16 +122,17 @@ void drawCheckMark(GfxPort& port, const GfxRect& box, CheckStyle style) {
   }
 }
 
-void drawFrame(StageContext& stage, GfxPort& port, SpriteRecord& sprite, MemberRecord& member) {
+// Within `rect`, where the sprite is drawn.
+void drawFrame(StageContext& stage, GfxPort& port, SpriteRecord& sprite, MemberRecord& member, const GfxRect& rect) {
   const FieldData& field = member.data<FieldData>();
   const Background background =
       std::ranges::count(kInksWithBackground, inkOf(sprite)) > 0 ? Background(field.background) : std::nullopt;
   const SpriteKind kind = spr_GetKind(stage, sprite);
-  if (kind == SpriteKind::Field) return drawFieldBox(port, sprite, field, background);
-  if (kind == SpriteKind::PushButton) return drawPushButton(port, sprite.rect, background);
+  if (kind == SpriteKind::Field) return drawFieldBox(port, rect, inkOf(sprite), field, background);
+  if (kind == SpriteKind::PushButton) return drawPushButton(port, rect, background);
 
-  if (background) gfx_FillRectWithColor(port, sprite.rect, *background);
-  const GfxRect box = markBoxOf(sprite);
+  if (background) gfx_FillRectWithColor(port, rect, *background);
+  const GfxRect box = markBoxOf(rect);
   const bool on = member.has(kMemberHilited);
   if (kind == SpriteKind::CheckBox) {
     gfx_StrokeRectInset(port, box, 1, kBlackColor);
@@ -167,20 +167,23 @@ void drawTextThroughInk(GfxPort& port, FieldText& text, const GfxRect& box, cons
 }
 
 // A text's shadow reaches past the text's box by its offset, as far as the inside of the frame.
-GfxRect shadowClipOf(const SpriteRecord& sprite, const FieldData& field, const GfxRect& box) {
-  const GfxRect& rect = sprite.rect;
+GfxRect shadowClipOf(const GfxRect& rect, const FieldData& field, const GfxRect& box) {
   const int32_t frame = field.border;
   const GfxRect inside{rect.left + frame, rect.top + frame, rect.right - field.boxDropShadow - frame,
                        rect.bottom - field.boxDropShadow - frame};
   return GfxRect{box.left, box.top, box.right + field.dropShadow, box.bottom + field.dropShadow}.intersection(inside);
 }
 
-void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& sprite, MemberRecord& member) {
+// Drawn at `at`, the sprite's top left or that of a picture of the sprite: the text is laid into its box there, while
+// the caret and the editor stay where the sprite stands on the stage. `inked` is false when the picture takes the ink.
+void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& sprite, MemberRecord& member,
+                       const GfxPoint& at, bool inked) {
   const Ref<FieldText> text = mbr_GetStageScaledText(member, &stage);
   if (!text) return;
   const FieldData& field = member.data<FieldData>();
-  const GfxRect box = spr_GetFieldTextRect(sprite, member);
-  if (showsCaret(stage, sprite)) updateCaret(stage, *text, field, inWindow(stage, box));
+  const GfxPoint apart = at - sprite.rect.topLeft();
+  const GfxRect box = spr_GetFieldTextRect(sprite, member).offset(apart);
+  if (showsCaret(stage, sprite)) updateCaret(stage, *text, field, inWindow(stage, box.offset(-apart)));
 
   const bool editing = hasFocus(stage, sprite);
   // Over its shadow the text leaves out only the background, as the shadow does.
@@ -188,7 +191,7 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
   if (shadowed) {
     const PortStateScope state(port);
     const GfxPoint shadowOffset{field.dropShadow, field.dropShadow};
-    if (gfx_ClipPortToRect(port, shadowClipOf(sprite, field, box))) {
+    if (gfx_ClipPortToRect(port, shadowClipOf(sprite.rect.offset(apart), field, box))) {
       fld_Draw(port, *text, box.topLeft() + shadowOffset, box.height(), true);
     }
   }
@@ -197,7 +200,7 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
   if (editing) {
     fld_DrawEdited(*text, inWindow(stage, box).topLeft(), box.height(), *stage.movie->scriptEnv);
   } else {
-    if (!shadowed && changesText(sprite.inkParams, member)) {
+    if (inked && !shadowed && changesText(sprite.inkParams, member)) {
       drawTextThroughInk(port, *text, box, sprite.inkParams);
     } else {
       fld_Draw(port, *text, box.topLeft(), box.height());
@@ -206,6 +209,36 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
   for (const GfxRect& selected : fld_GetScaledHighlight(member, &stage)) {
     gfx_InvertFrameRect(port, selected.offset(box.topLeft()));
   }
+}
+
+// Inks that mix the sprite with what lies behind it, also at a blend below 100.
+bool mixesWithStage(const InkParams& ink) {
+  switch (ink.ink) {
+    case Ink::Blend:
+    case Ink::Add:
+    case Ink::Subtract:
+    case Ink::AddPin:
+    case Ink::SubtractPin:
+    case Ink::Darkest:
+    case Ink::Lightest: return true;
+    default: return false;
+  }
+}
+
+// Such an ink takes the box, its frame and shadows, and the text as one picture, drawn as the sprite would be in copy
+// ink, so that at a blend of 0 nothing of the field shows.
+bool drawThroughInk(StageContext& stage, GfxPort& port, SpriteRecord& sprite, MemberRecord& member) {
+  const GfxRect& rect = sprite.rect;
+  if (rect.empty()) return true;
+  const Ref<Pixmap> image = pix_NewPixmap(kFormatArgb32, port.colorTable(), rect.width(), rect.height());
+  if (!image) return false;
+  pix_FillBlackOrWhite(*image, FillShade::Black);
+  pix_SetAlpha(*image, 0);
+  GfxPort apart(image);
+  gfx_SetPortColors(apart, port);
+  drawFrame(stage, apart, sprite, member, image->bounds());
+  spr_DrawFieldText(stage, apart, sprite, member, {}, false);
+  return gfx_CopyBits(port, rect, apart, image->bounds(), {.ink = sprite.inkParams});
 }
 
 }  // namespace
@@ -264,15 +297,17 @@ void spr_DrawField(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
   if (!member) return;
   if (const MediaLock lock(&stage, *member); lock) {
     const PortStateScope state(port);
-    drawFrame(stage, port, sprite, *member);
-    spr_DrawFieldText(stage, port, sprite, *member);
+    if (!mixesWithStage(sprite.inkParams) || hasFocus(stage, sprite) || !drawThroughInk(stage, port, sprite, *member)) {
+      drawFrame(stage, port, sprite, *member, sprite.rect);
+      spr_DrawFieldText(stage, port, sprite, *member, sprite.rect.topLeft(), true);
+    }
   }
   mbr_TouchPurgeList(*member);
 }
 
 // A push button would show its hilite as a quadrilateral, which this platform does not draw.
 void spr_DrawFieldHilite(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
-  const GfxRect inner = markBoxOf(sprite).inset(1, 1);
+  const GfxRect inner = markBoxOf(sprite.rect).inset(1, 1);
   switch (spr_GetKind(stage, sprite)) {
     case SpriteKind::Field: gfx_InvertFrameRect(port, sprite.rect); break;
     case SpriteKind::CheckBox: gfx_StrokeRectInset(port, inner, 1, kBlackColor); break;
