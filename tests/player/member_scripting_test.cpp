@@ -272,6 +272,28 @@ TEST(MemberScripting, IndexedPicturesReadAsTheColoursTheyShow) {
   EXPECT_EQ(player.output(), "rgb(255, 0, 0) rgb(0, 0, 255) rgb(0, 128, 0) paletteIndex(7)");
 }
 
+// The picture of a two-bit image, which the file form cannot hold at two bits, is one of four bits in the same four
+// colours: a member given it, saved and played, reads and shows them.
+TEST(MemberScripting, ATwoBitImageHasAPictureInItsColours) {
+  TestBundle bundle;
+  ASSERT_EQ(
+      bundle.author("a.vmov",
+                    "i = image(4, 1, 2)\nrepeat with x = 0 to 3\n  i.setPixel(x, 0, paletteIndex(x))\nend repeat\n"
+                    "m = new(#bitmap)\nm.image = i\np = new(#bitmap)\np.trimWhiteSpace = 0\np.picture = m.picture\n"
+                    "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie\nbeginRecording\n"
+                    "sprite(1).member = p\nsprite(1).loc = point(40, 40)\nupdateFrame\nendRecording",
+                    {{"kMovie",
+                      "on startMovie\ni = member(2).image\nput member(2).depth, i.getPixel(0, 0), i.getPixel(1, 0), "
+                      "i.getPixel(2, 0), i.getPixel(3, 0)\nend"}}),
+      "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "4 rgb(255, 255, 255) rgb(170, 170, 170) rgb(85, 85, 85) rgb(0, 0, 0)");
+  // The sprite is centred, so its four pixels start at 38.
+  EXPECT_EQ(std::vector({player.pixel(38, 40), player.pixel(39, 40), player.pixel(40, 40), player.pixel(41, 40)}),
+            std::vector<uint32_t>({0xFFFFFF, 0xAAAAAA, 0x555555, 0x000000}));
+}
+
 // Paint programs write the longer headers, often with bit-field masks, a gap before the bits and rows from the top;
 // laid out here from the format's description, one without the file header. Each file holds red, green, blue over
 // white, black and a mid colour.

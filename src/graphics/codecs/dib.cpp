@@ -287,6 +287,34 @@ Bytes encodeRows(const Pixmap& pixmap, bool invertsIndices, DibOptions options) 
   return out;
 }
 
+// The file has no form of two bits a pixel: such an image is written with four, its indexes unchanged and the first
+// four colours of its table those of its own.
+struct Widened {
+  Ref<Pixmap> pixmap;
+  Ref<ColorTable> table;
+};
+
+Widened widenToFourBits(const Pixmap& pixmap, const ColorTable* table) {
+  constexpr int kFrom = 2;
+  constexpr int kTo = 4;
+  std::vector<ColorSpec> colors(1u << kTo);
+  if (table) {
+    const int count = std::min<int>(clr_GetColorCount(table), 1 << kFrom);
+    if (count > 0 && !clr_GetColors(*table, 0, std::span(colors).first(static_cast<size_t>(count)))) return {};
+  } else {
+    const std::vector<ColorSpec> system = loadBuiltInPalette(kSystemPalette, kFrom);
+    std::copy_n(system.begin(), std::min(system.size(), colors.size()), colors.begin());
+  }
+  Ref<ColorTable> wide = clr_NewColorTable(1 << kTo);
+  if (!wide || !clr_SetColors(*wide, 0, colors)) return {};
+  Ref<Pixmap> widened = pix_NewPixmap({kTo}, wide, pixmap.width, pixmap.height);
+  if (!widened) return {};
+  for (int y = 0; y < pixmap.height; ++y) {
+    for (int x = 0; x < pixmap.width; ++x) storeIndex(widened->row(y), x, kTo, loadIndex(pixmap.row(y), x, kFrom));
+  }
+  return {std::move(widened), std::move(wide)};
+}
+
 }  // namespace
 
 // A bitmap of no pixels is refused, since nothing could show or write it.
@@ -310,7 +338,10 @@ DecodedImage img_ReadDib(ByteReader& in) {
 }
 
 Bytes img_WriteDib(const Pixmap& pixmap, const ColorTable* table, DibOptions options) {
-  if (pixmap.depth == 2) return {};
+  if (pixmap.depth == 2) {
+    const Widened widened = widenToFourBits(pixmap, table);
+    return widened.pixmap ? img_WriteDib(*widened.pixmap, widened.table.get(), options) : Bytes{};
+  }
   // An indexed image that names no table of its own is in the system palette, which the file then carries.
   Ref<ColorTable> system;
   if (!table && pixmap.isIndexed()) {
