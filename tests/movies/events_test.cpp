@@ -1669,6 +1669,63 @@ TEST(Events, AMovieInASpriteTakesItsFrameSoundsAwayWithIt) {
   }
 }
 
+// The soundEnabled of the movie around it holds for a movie in a sprite: its frame sound keeps silent while sound is
+// off and starts again once it is back on, as the outer movie's own does.
+TEST(Events, AMovieInASpriteKeepsItsFrameSoundsSilentWhileSoundIsOff) {
+  constexpr int kRate = 22050;
+  const struct {
+    int soundFrom;  // the inner movie's first frame with the sound
+    const char* switches;
+    const char* heard;
+  } kCases[] = {
+      {3, "if the frame = 1 then set the soundEnabled to FALSE", "1 0 1\n2 0 0\n3 0 0\n4 0 0"},
+  };
+  for (const auto& [soundFrom, switches, heard] : kCases) {
+    SCOPED_TRACE(switches);
+    TestBundle bundle;
+    bundle.write("tone.wav", waveFile(kRate, 1, kRate, [](int64_t frame, int) {
+                   return static_cast<int16_t>(frame % 2 ? 8000 : -8000);
+                 }));
+    const ScriptTexts texts{{"kFile", bundle / "tone.wav"}, {"kPath", bundle / "b.vmov"}};
+    ASSERT_EQ(bundle.author("b.vmov",
+                            fmt::format(R"(
+      s = new(#sound)
+      s.importFileInto(kFile)
+      s.loop = TRUE
+      beginRecording
+      repeat with i = 1 to 6
+        if i >= {} then set the frameSound1 to s.number
+        updateFrame
+      end repeat
+      endRecording)",
+                                        soundFrom),
+                            texts),
+              "");
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    ScriptTexts outer = texts;
+    outer["kFrameScript"] =
+        std::string("on exitFrame\nput the frame, soundBusy(1), the soundEnabled\n") + switches + "\nend";
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+      m = new(#movie)
+      m.fileName = kPath
+      b = new(#script)
+      b.scriptType = #score
+      b.scriptText = kFrameScript
+      beginRecording
+      repeat with i = 1 to 4
+        set the frameScript to b.number
+        sprite(1).member = m
+        updateFrame
+      end repeat
+      endRecording)",
+                            outer),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(12);
+    EXPECT_EQ(player.output(), heard);
+  }
+}
+
 TEST(Events, AMoveableSpriteFollowsThePointer) {
   SpriteMoviePlayer player({{"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
   player.tick(3);

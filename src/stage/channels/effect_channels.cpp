@@ -154,6 +154,14 @@ bool isSoundReady(MovieRecord& movie, MemberRecord& member) {
   return ready;
 }
 
+// A film loop or movie in a sprite keeps silent while the movie around it, at any depth, has its sound off.
+bool isFrameSoundOff(const StageContext& stage, int channel) {
+  for (const StageContext* at = &stage; at; at = at->parent) {
+    if (at->movie && at->movie->scoreSoundOff[channel]) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void stage_ReadEffectChannels(StageContext& stage) {
@@ -172,7 +180,7 @@ void stage_ReadEffectChannels(StageContext& stage) {
 void stage_StartFrameSounds(StageContext& stage) {
   for (int channel = 0; channel < kFrameSoundCount && stage.isPlayable(); ++channel) {
     const PlayerMemberRef sound = stage.frameSound[channel];
-    if (stage.movie->scoreSoundOff[channel] || snd_GetChannelCount() == 0) continue;
+    if (isFrameSoundOff(stage, channel) || snd_GetChannelCount() == 0) continue;
     MemberRecord* member = sound.member > 0 ? mbr_FindMember(*stage.player, sound) : nullptr;
     if (member && !isSoundReady(*stage.movie, *member)) continue;
     plr_UpdateScoreSound(*stage.movie, channel, stage, sound);
