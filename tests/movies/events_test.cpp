@@ -1679,6 +1679,8 @@ TEST(Events, AMovieInASpriteKeepsItsFrameSoundsSilentWhileSoundIsOff) {
     const char* heard;
   } kCases[] = {
       {3, "if the frame = 1 then set the soundEnabled to FALSE", "1 0 1\n2 0 0\n3 0 0\n4 0 0"},
+      {1, "if the frame = 2 then set the soundEnabled to FALSE\nif the frame = 3 then set the soundEnabled to TRUE",
+       "1 1 1\n2 1 1\n3 0 0\n4 1 1"},
   };
   for (const auto& [soundFrom, switches, heard] : kCases) {
     SCOPED_TRACE(switches);

@@ -25,6 +25,15 @@
 namespace ruvi {
 namespace {
 
+// The frame sounds that a stage and the film loops and movies in its sprites started are forgotten, so that each starts
+// again once sound is back on.
+void forgetFrameSounds(StageContext& stage) {
+  stage.lastSound = {};
+  forEachActiveSprite(stage, [](SpriteRecord& sprite) {
+    if (sprite.hasNestedStage() && sprite.media.nested) forgetFrameSounds(*sprite.media.nested);
+  });
+}
+
 constexpr uint32_t kLongestWait = 100;
 
 void finishStep(StageContext& stage) {
@@ -180,7 +189,7 @@ void plr_SetTempoScale(MovieContext& context, uint16_t scale) {
 void plr_SetSoundDisabled(StageContext& stage, bool off) {
   const EntryScope scope(stage);
   stage.movie->scoreSoundOff.fill(off);
-  if (off) stage.lastSound = {};
+  if (off) forgetFrameSounds(stage);
   forEachActiveSprite(stage, [&](SpriteRecord& sprite) { spr_ModuleNotice(stage, sprite, off); });
   if (!off) return;
   plr_StopMovieSounds(*stage.movie);
