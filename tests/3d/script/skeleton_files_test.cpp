@@ -1038,5 +1038,38 @@ TEST(SkeletonFiles, ABonesPlayerPlacesItsLinksAlongTheBoneTheyLink) {
             "[0.5000, 0.3000, 0.4000, 1.0000]");
 }
 
+// Weights that cannot be reached from their bone are handed on by a pragma line that removes rogue weights, and no
+// vertex is left without one. Three triangles: one beside the root bone "a" and hanging from it, one beside "b" and
+// hanging from it, and a third far above "b", cut off from both, whose corners hang from "a", "b" and "a". Each bone's
+// nearest vertex lies in its own triangle, whose weights stay; the island is handed whole to the nearest bone that
+// its weights name, "b", 22 units below it where "a" is 52 below. Before, the island's first corner alone was handed
+// on: its other two were left with no weight, and the island was drawn stretched.
+TEST(SkeletonFiles, RogueWeightsHandACutOffIslandWholeToTheNearestBone) {
+  TestBundle bundle;
+  const std::vector<LaidVertex> vertices = {{{1, 13, 0}, 0}, {{6, 13, 0}, 0}, {{1, 18, 0}, 0},
+                                            {{1, 43, 0}, 1}, {{6, 43, 0}, 1}, {{1, 48, 0}, 1},
+                                            {{1, 70, 0}, 0}, {{6, 70, 0}, 1}, {{1, 75, 0}, 0}};
+  const ScriptTexts texts = {
+      {"kFile", bundle.write("tri.w3d", skinnedMesh({{"a", -1, 10, {0, 10, 0}}, {"b", -1, 10, {0, 40, 0}}}, vertices,
+                                                    {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}}))},
+      {"kSaved", bundle / "saved.w3d"}};
+  EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nk = m.newModel(\"k\", m.modelResource(\"tri\"))\n"
+                     "k.addModifier(#bonesPlayer)\nput k.bonesPlayer.play(\"pragma enhance(0,1,0,0)\")\n"
+                     "m.savew3d(kSaved)",
+                     texts),
+            "0");
+  const std::string saved = bundle.read("saved.w3d");
+  const second::ProgressiveMesh mesh =
+      second::ProgressiveMesh::read(second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end())), "tri");
+  ASSERT_EQ(mesh.meshes.size(), 1u);
+  const auto& read = mesh.meshes[0];
+  ASSERT_EQ(read.weights.size(), vertices.size());
+  for (size_t v = 0; v < vertices.size(); ++v) {
+    ASSERT_EQ(read.weights[v].size(), 1u) << "vertex " << v;
+    EXPECT_EQ(read.weights[v][0].first, v < 3 ? 0u : 1u) << "vertex " << v;
+    EXPECT_NEAR(read.weights[v][0].second, 1, 0.002) << "vertex " << v;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -293,7 +293,8 @@ namespace {
 
 // Relabels the records reachable from the start through neighbouring vertices. Mode 0 takes records of the
 // start's bone and gives them `bone`; mode 1 takes any record, marks it unowned and then hands the island to the
-// nearest bone it met.
+// nearest bone it met: every record it took is free to be taken again, so that the whole island goes to that bone,
+// where it would otherwise be the start's record alone and the island's other vertices would be left with no weight.
 void floodWeights(QLXSkin& skin, const QLXVertexNeighbours& neighbours,
                   const std::vector<std::vector<std::vector<size_t>>>& lists, int mode, size_t start, int32_t bone) {
   auto& records = skin.weights;
@@ -307,7 +308,9 @@ void floodWeights(QLXSkin& skin, const QLXVertexNeighbours& neighbours,
   std::vector<Level> stack{{start, 0}};
   int32_t nearest = -1;
   float nearestDistance = 0;
+  std::vector<size_t> taken;  // in mode 1
   auto take = [&](size_t r) {
+    if (mode == 1) taken.push_back(r);
     if (mode == 1 && (nearest < 0 || records[r].offset[0] < nearestDistance) && records[r].boneIndex >= 0) {
       nearest = records[r].boneIndex;
       nearestDistance = records[r].offset[0];
@@ -335,7 +338,7 @@ void floodWeights(QLXSkin& skin, const QLXVertexNeighbours& neighbours,
     }
   }
   if (mode == 1 && nearest >= 0) {
-    records[start].offset[1] = 0;
+    for (size_t r : taken) records[r].offset[1] = 0;
     floodWeights(skin, neighbours, lists, 0, start, nearest);
   }
 }
