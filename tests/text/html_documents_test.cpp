@@ -653,6 +653,26 @@ TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirLook) {
   EXPECT_NE(said.find("<font color=\"#FF0000\"><i><u>red</u></i></font> after"), std::string::npos) << said;
 }
 
+// A browser's copy of a page writes every word's computed colour in its span's style, a translucent one as rgba()
+// and newer pages' colours with their parts apart by blanks: each is the colour the page showed, over white. Before,
+// such words came in black.
+TEST(HtmlDocuments, ACopiedPagesTranslucentColoursAreTheColoursItShowed) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nrepeat with i = 1 to 4\nput m.word[i], m.word[i].color\nend repeat\n"
+      "put m.html",
+      {{"kPage",
+        R"(<meta charset="utf-8"><span style="color: rgba(0, 0, 0, 0.5); font-family: Roboto, Arial, sans-serif; )"
+        R"(font-size: 16px; font-weight: 400; background-color: rgb(255, 255, 255); display: inline !important;">)"
+        R"(Secondary</span> <span style="color: rgba(0, 0, 255, 87%);">link</span> )"
+        R"(<span style="color: rgb(0 128 0);">green</span> <span style="color: rgb(0 0 255 / .5);">pale</span>)"}});
+  EXPECT_EQ(said.substr(0, said.find("\n\"<html>")),
+            "\"Secondary\" rgb(128, 128, 128)\n\"link\" rgb(33, 33, 255)\n\"green\" rgb(0, 128, 0)\n"
+            "\"pale\" rgb(128, 128, 255)")
+      << said;
+  EXPECT_NE(said.find("color=\"#808080\">Secondary</font> <font color=\"#2121FF\">link</font>"), std::string::npos)
+      << said;
+}
+
 // A span's own style gives its words their font and size as a font tag's face and size do, as a word processor's mail
 // writes a heading (`font-size:14.0pt;font-family:"Liberation Serif",serif`, its quotes written as references in a
 // quoted style), and a mail program its sizes in words or pixels; a length is that size in whole points, a word the

@@ -857,22 +857,49 @@ struct InlineStyleRow {
   std::string_view attribute;
   std::optional<std::string> (*value)(std::string_view);
 };
-// A colour as the attributes write it: a style's rgb(r, g, b) as #rrggbb, other words as they stand.
+// A colour as the attributes write it: a style's rgb(r, g, b) as #rrggbb, other words as they stand. Its parts may
+// stand apart by blanks (rgb(r g b)); rgba(r, g, b, a), as a browser's copy of a page writes every translucent
+// colour, is the colour it shows over a white page.
 std::optional<std::string> attributeColor(std::string_view value) {
-  if (!value.starts_with("rgb(") || value.back() != ')') return std::string(value);
+  const size_t open = value.starts_with("rgb(") ? 4 : value.starts_with("rgba(") ? 5 : 0;
+  if (open == 0 || value.back() != ')') return std::string(value);
+  std::string_view rest = value.substr(open, value.size() - open - 1);
+  constexpr std::string_view kApart = ", /";
+  std::vector<std::string_view> parts;
+  while (!rest.empty()) {
+    const size_t end = std::min(rest.find_first_of(kApart), rest.size());
+    if (end > 0) parts.push_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  if (parts.size() < 3 || parts.size() > 4) return std::nullopt;
+  double alpha = 1;
+  if (parts.size() == 4) {
+    // A number with its fraction, or a percentage.
+    std::string_view a = parts[3];
+    const bool percent = a.ends_with('%');
+    if (percent) a.remove_suffix(1);
+    alpha = 0;
+    double place = 0;
+    for (const char c : a) {
+      if (c == '.' && place == 0) {
+        place = 0.1;
+      } else if (c >= '0' && c <= '9') {
+        alpha = place == 0 ? alpha * 10 + (c - '0') : alpha + (c - '0') * place;
+        place = place == 0 ? 0 : place / 10;
+      } else {
+        return std::nullopt;
+      }
+    }
+    alpha = std::clamp(percent ? alpha / 100 : alpha, 0.0, 1.0);
+  }
   std::string hex = "#";
-  std::string_view rest = value.substr(4, value.size() - 5);
   for (int part = 0; part < 3; ++part) {
-    const size_t comma = std::min(rest.find(','), rest.size());
-    const std::string_view number = trimmed(rest.substr(0, comma));
-    rest.remove_prefix(std::min(comma + 1, rest.size()));
     int64_t n = 0;
-    if (number.empty()) return std::nullopt;
-    for (const char c : number) {
+    for (const char c : parts[part]) {
       if (c < '0' || c > '9') return std::nullopt;
       n = std::min<int64_t>(n * 10 + (c - '0'), 255);
     }
-    hex += fmt::format("{:02x}", n);
+    hex += fmt::format("{:02x}", std::llround(static_cast<double>(n) * alpha + 255 * (1 - alpha)));
   }
   return hex;
 }
