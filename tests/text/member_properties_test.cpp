@@ -809,8 +809,9 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
 }
 
 // A file named as a page is read as one when it holds tags, though no tag names it a page, as a converter writes a
-// page's body alone (pandoc from Markdown here); the same bytes in a file of another name are text. Before, such a
-// page came in as its tags, since only a page that names itself was read as one.
+// page's body alone (pandoc from Markdown here), and so are its bytes imported as a page's; the same bytes in a file
+// of another name, or imported as text, are text. Before, such a page came in as its tags, since only a page that
+// names itself was read as one; its bytes still did where the file was read as a page.
 TEST(TextMemberImports, ReadAConvertersPageBodyAsAPage) {
   TempFolder folder;
   folder.write("note.md", "# Title\n\nSome *words* here.\n\n- one\n- two\n");
@@ -819,15 +820,24 @@ TEST(TextMemberImports, ReadAConvertersPageBodyAsAPage) {
                  "cp note.html note.txt"));
   ASSERT_EQ(folder.read("note.html").substr(0, 4), "<h1 ");
   AuthoringSession session;
-  for (const char* file : {"note.html", "NOTE.HTM"}) {
-    EXPECT_EQ(session.run("m = new(#text)\nput m.importFileInto(\"" + folder / file +
-                          "\")\nput [m.text, m.word[3].fontStyle, m.line[1].fontSize > m.line[3].fontSize]"),
+  const std::string bytes = "f = plix(\"fileio\").new()\nf.openFile(\"" + folder / "note.html" +
+                            "\", 1)\nb = f.readByteArray(f.getLength())\n";
+  const std::string imports[] = {"m.importFileInto(\"" + folder / "note.html" + "\")",
+                                 "m.importFileInto(\"" + folder / "NOTE.HTM" + "\")",
+                                 "m.importByteArrayInto(b, \"html\")"};
+  for (const std::string& import : imports) {
+    EXPECT_EQ(session.run(bytes + "m = new(#text)\nput " + import +
+                          "\nput [m.text, m.word[3].fontStyle, m.line[1].fontSize > m.line[3].fontSize]"),
               "1\n[\"Title\n\nSome words here.\n\none\ntwo\", [#italic], 1]")
-        << file;
+        << import;
   }
-  EXPECT_EQ(session.run("m = new(#text)\nm.importFileInto(\"" + folder / "note.txt" +
-                        "\")\nput m.text starts \"<h1 id=\" & QUOTE & \"title\" & QUOTE & \">Title</h1>\""),
-            "1");
+  for (const std::string& import :
+       {"m.importFileInto(\"" + folder / "note.txt" + "\")", std::string("m.importByteArrayInto(b, \"txt\")")}) {
+    EXPECT_EQ(session.run(bytes + "m = new(#text)\n" + import +
+                          "\nput m.text starts \"<h1 id=\" & QUOTE & \"title\" & QUOTE & \">Title</h1>\""),
+              "1")
+        << import;
+  }
 }
 
 // A document in the engine's own format, laid out item by item as each version of the format holds it: its text in

@@ -2,6 +2,8 @@
 // StreamInProps; streams arrive closed.
 #pragma once
 
+#include <string_view>
+
 #include "interfaces/module/script_object.h"
 #include "platform/base/geometry.h"
 #include "platform/streams/zun_stream.h"
@@ -63,6 +65,12 @@ class IZunMmXImport : public virtual IZunUnknown {
 
   virtual ZunResult ImportFromStream(IZunStream& stream) = 0;
   virtual ZunResult ImportFromFile(IZunPathName& path) = 0;
+  // Bytes taken for a file of that extension (without its dot), as a script names their kind: an asset whose reading
+  // depends on the file's name reads them as it would the file.
+  virtual ZunResult ImportFromNamedStream(IZunStream& stream, std::string_view extension) {
+    (void)extension;
+    return ImportFromStream(stream);
+  }
 };
 
 // An asset that can serve as a cursor.

@@ -58,7 +58,8 @@ bool importMedia(MediaMessage& message) {
   const MemberSource& source = *message.source;
   const auto importer = query<IZunMmXImport>(message.member->data<PlixData>().asset);
   if (source.sourceStream) {
-    return succeeded(reg_CallOut(message.stage, importer, &IZunMmXImport::ImportFromStream, *source.sourceStream));
+    return succeeded(reg_CallOut(message.stage, importer, &IZunMmXImport::ImportFromNamedStream, *source.sourceStream,
+                                 std::string_view(source.sourceExtension)));
   }
   return source.path && reportToScript(message, reg_CallOut(message.stage, importer, &IZunMmXImport::ImportFromFile,
                                                             *newPathName(*source.path)));

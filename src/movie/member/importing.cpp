@@ -356,6 +356,8 @@ bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStre
   const MemberType type = moduleType != MemberType::Empty ? moduleType : file_GetMemberTypeOfKind(file_GetKind(named));
   if (type == MemberType::Empty) return false;
   MemberSource source{.sourceStream = stream};
+  source.sourceExtension = path_GetExtension(named);
+  if (source.sourceExtension.starts_with('.')) source.sourceExtension.erase(0, 1);
   if (moduleType == MemberType::Empty) {
     const auto in = strm_OpenComponentStream(stream, StreamAccess::Read, true);
     if (!in || !readMedia(stage, *in, type, file_GetTypeCode(named), kImportTrimWhiteSpace, source)) return false;

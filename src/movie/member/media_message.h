@@ -6,6 +6,7 @@
 
 #include <any>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "movie/member/member_property.h"
@@ -108,9 +109,10 @@ struct MemberSource {
   const PathRef* path = nullptr;  // of the file that the media comes from
   bool link = false;              // a module's class may overrule it
   Ref<IZunStream> sourceStream;
-  uint32_t creationFlags = 0;  // for mmAfterCreate
-  bool cutShort = false;       // the file ended inside its media, which is what the file held
-  int imageQuality = -1;       // bitmaps: the quality a JPEG was saved at, which the member remembers
+  std::string sourceExtension;  // of the name the stream's bytes are taken for, without its dot
+  uint32_t creationFlags = 0;   // for mmAfterCreate
+  bool cutShort = false;        // the file ended inside its media, which is what the file held
+  int imageQuality = -1;        // bitmaps: the quality a JPEG was saved at, which the member remembers
 };
 
 struct MediaMessage {

@@ -485,7 +485,23 @@ ZunResult CTextAsset::awaitArrival(IZunStream& stream) {
   return failed(waited) ? waited : kErrDataNotAvailable;
 }
 
+namespace {
+
+// A file named as a page is read as one when it holds tags, also where no tag says it is a page, as converters write a
+// page's body alone.
+TextUnmarkedSource unmarkedSourceOf(std::string extension) {
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == "htm" || extension == "html" ? TextUnmarkedSource::HtmlWhenTagged : TextUnmarkedSource::Plain;
+}
+
+}  // namespace
+
 ZunResult CTextAsset::ImportFromStream(IZunStream& stream) { return importFrom(stream, TextUnmarkedSource::Plain); }
+
+ZunResult CTextAsset::ImportFromNamedStream(IZunStream& stream, std::string_view extension) {
+  return importFrom(stream, unmarkedSourceOf(std::string(extension)));
+}
 
 ZunResult CTextAsset::importFrom(IZunStream& stream, TextUnmarkedSource unmarked) {
   settleEdits();
@@ -536,14 +552,7 @@ ZunResult CTextAsset::importFrom(IZunStream& stream, TextUnmarkedSource unmarked
 ZunResult CTextAsset::ImportFromFile(IZunPathName& path) {
   Ref<IZunStream2> stream;
   if (const ZunResult result = newStreamForPath(callback(), path, stream); failed(result)) return result;
-  // A file named as a page is read as one when it holds tags, also where no tag says it is a page, as converters
-  // write a page's body alone.
-  std::string extension = path.GetExtension();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const TextUnmarkedSource unmarked =
-      extension == "htm" || extension == "html" ? TextUnmarkedSource::HtmlWhenTagged : TextUnmarkedSource::Plain;
-  return stream ? importFrom(*stream, unmarked) : kErrNotAvailable;
+  return stream ? importFrom(*stream, unmarkedSourceOf(path.GetExtension())) : kErrNotAvailable;
 }
 
 }  // namespace ruvi

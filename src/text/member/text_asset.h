@@ -85,6 +85,7 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
                            std::string_view secondText) override;
 
   ZunResult ImportFromStream(IZunStream& stream) override;
+  ZunResult ImportFromNamedStream(IZunStream& stream, std::string_view extension) override;
   ZunResult ImportFromFile(IZunPathName& path) override;
 
   // Character and paragraph formats over a range of characters, end exclusive.
