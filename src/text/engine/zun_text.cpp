@@ -1120,6 +1120,9 @@ ZunResult CZunText::PerformUndo(IZunTextUndo* undo, int16_t, Ref<IZunTextUndo>& 
   if (start != end) ste_InvalidateRange(*document_, std::min(start, end), std::max(start, end));
   SteUndoPtr opposite = ste_PerformUndo(*document_, *record->mutableRecord(), true, drawMode_, viewFlag_);
   if (entered) leaveSelectionLevel();
+  // Lines that are not wrapped may leave the caret past the box's edge, where the typing that is undone or put back
+  // was: the text goes sideways to keep it in view, as after typing.
+  if (document_->attributes & kTextAttrNoWordWrap) scrollAfterEdit();
   if (drawMode_ != kTextDrawNone && client_) {
     ste_ClampScroll(*document_, drawMode_, false);
     NotifyScroll();
