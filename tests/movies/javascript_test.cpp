@@ -1228,6 +1228,29 @@ TEST(JavaScriptMovies, AnExceptionThatTheAlertHookThrowsLeavesTheFirstAScriptErr
   EXPECT_EQ(report.find("Compile error"), std::string::npos) << report;
 }
 
+// What a promise does next runs once the script that made it has returned, before the player goes on: a then's
+// function, the rest of an async function after each await, a catch. A then's function that throws is reported as an
+// uncaught exception is, and the movie plays on.
+TEST(JavaScriptMovies, PromisesGoOnOnceTheirScriptHasReturned) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "repeat with row in [[kJs, #javascript], [kOrmel, #ormel]]\n  m = new(#script)\n"
+                          "  m.scriptType = #movie\n  m.scriptSyntax = row[2]\n  m.scriptText = row[1]\nend repeat",
+                          {{"kJs", R"(function startMovie() {
+  Promise.resolve(list(4, 12)).then(function(v) { put("then", v); });
+  Promise.reject(new Error("no")).catch(function(e) { put("caught", e.message); });
+  Promise.resolve().then(function() { throw new Error("late"); });
+  put("start ends");
+}
+async function later() { put("later", await propList(symbol("a"), 1), await 5); })"},
+                           {"kOrmel", "on enterFrame\n  later()\n  put \"after later\"\n  halt\nend"}}),
+            "");
+  const auto [output, log] = playWithLog(bundle, 3);
+  EXPECT_EQ(output,
+            "// start ends \n// then <[4, 12]> \n// caught no \nerror 4\n// later <[#a: 1]> 5 \n\"after later\"");
+  EXPECT_NE(log.find("Script error 4: Error: late\n"), std::string::npos) << log;
+}
+
 // An actor whose stepFrame fails while a handler's updateStage steps it stops itself only, in JavaScript as in Ormel:
 // the handler goes on after updateStage.
 TEST(JavaScriptMovies, AnActorThatThrowsDuringUpdateStageStopsItselfOnly) {

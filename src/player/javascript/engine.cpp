@@ -1,6 +1,7 @@
 #include "player/javascript/engine.h"
 
 #include <js/Initialization.h>
+#include <js/Promise.h>
 #include <jsfriendapi.h>
 
 #include <algorithm>
@@ -56,6 +57,42 @@ bool jsb_BranchCallback(JSContext* cx) {
   return !zvq_CheckAbort(vm);
 }
 
+// The jobs of promises, as a then's function or the rest of an async function, each kept by the engine whose script
+// made it, which runs them once its scripts have returned.
+class EngineJobQueue final : public JS::JobQueue {
+ public:
+  JSObject* getIncumbentGlobal(JSContext* cx) override { return JS::CurrentGlobalOrNull(cx); }
+  bool enqueuePromiseJob(JSContext* cx, JS::HandleObject, JS::HandleObject job, JS::HandleObject,
+                         JS::HandleObject) override {
+    JS::Realm* realm = js::GetContextRealm(cx);
+    auto* engine = realm ? static_cast<JsEngineState*>(JS::GetRealmPrivate(realm)) : nullptr;
+    if (!engine) return false;
+    if (engine->jobs.append(job)) return true;
+    JS_ReportOutOfMemory(cx);
+    return false;
+  }
+  // The engines run their own jobs.
+  void runJobs(JSContext*) override {}
+  bool empty() const override { return true; }
+
+ private:
+  js::UniquePtr<SavedJobQueue> saveJobQueue(JSContext*) override { return js::MakeUnique<SavedJobQueue>(); }
+};
+
+// A promise rejected without a function to take the rejection, as a then's function that throws, is kept until the
+// engine's jobs have run, which may yet take it.
+void trackRejection(JSContext* cx, bool, JS::HandleObject promise, JS::PromiseRejectionHandlingState state, void*) {
+  JS::Realm* realm = js::GetContextRealm(cx);
+  auto* engine = realm ? static_cast<JsEngineState*>(JS::GetRealmPrivate(realm)) : nullptr;
+  if (!engine) return;
+  auto& rejected = engine->rejected;
+  if (state == JS::PromiseRejectionHandlingState::Unhandled) {
+    (void)rejected.append(promise);  // without the memory to keep it, the rejection goes unreported
+  } else if (const auto taken = std::ranges::find(rejected, promise.get()); taken != rejected.end()) {
+    rejected.erase(taken);
+  }
+}
+
 }  // namespace
 
 // The library allows a thread one context, so the engines of a process share it. It calls back only when asked to,
@@ -73,15 +110,16 @@ class JsProcessContext {
       shared = process = std::make_shared<JsProcessContext>(cx);
       JS_SetNativeStackQuota(cx, stackQuota());
       JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, kFirstCollectionMegabytes);
-      if (!js::UseInternalJobQueues(cx) || !JS::InitSelfHostedCode(cx) ||
-          !JS_AddInterruptCallback(cx, jsb_BranchCallback))
-        return nullptr;
+      JS::SetPromiseRejectionTrackerCallback(cx, trackRejection);
+      if (!JS::InitSelfHostedCode(cx) || !JS_AddInterruptCallback(cx, jsb_BranchCallback)) return nullptr;
     }
     return process;
   }
 
   explicit JsProcessContext(JSContext* context)
-      : cx(context), watchdog_([this](std::stop_token stop) { watch(stop); }) {}
+      : cx(context), watchdog_([this](std::stop_token stop) { watch(stop); }) {
+    JS::SetJobQueue(cx, &jobQueue_);
+  }
   ~JsProcessContext() {
     watchdog_.request_stop();
     enter();
@@ -107,6 +145,7 @@ class JsProcessContext {
   }
 
   std::atomic<int> entries_ = 0;
+  EngineJobQueue jobQueue_;
   std::jthread watchdog_;
 };
 
@@ -142,7 +181,9 @@ JsEngineState::JsEngineState(std::shared_ptr<JsProcessContext> shared)
       accessPrototype(cx),
       tracer(cx),
       roots(cx),
-      nameIds(cx) {
+      nameIds(cx),
+      jobs(cx),
+      rejected(cx) {
   if (!nameIds.resize(kNameSlots)) nameIds.clear();
 }
 
@@ -150,6 +191,8 @@ JsEngineState::~JsEngineState() {
   global = genericPrototype = symbolPrototype = accessPrototype = tracer = nullptr;
   roots.clear();
   nameIds.clear();
+  jobs.clear();
+  rejected.clear();
   if (process.use_count() > 1) JS_GC(cx);
 }
 
@@ -168,8 +211,46 @@ JsEntry::JsEntry(VmContext& vm) : vm_(vm), nesting_(vm, 2), engine_(vm.globals.j
   if (vm.lineHook) setDebugHooks(vm, true);
 }
 
+namespace {
+
+// Runs the jobs of promises that the engine's scripts made, and those that the jobs make in turn, as each script that
+// the player runs ends. A job that throws, and a rejection that no function takes when the jobs have run, as of a
+// then's function that throws, is reported as a handler's uncaught exception is; when the scripts were stopped, by an
+// error, an abort or the movie's end, their jobs are dropped.
+void runJobs(JsEngineState& engine, VmContext& vm) {
+  if (engine.runningJobs) return;
+  const ScopedValue running(engine.runningJobs, true);
+  // A script that passed its event on still has its jobs run.
+  const ScopedValue passed(vm.runState, vm.runState == RunState::Pass ? RunState::Running : vm.runState);
+  JSContext* cx = engine.cx;
+  JS::RootedObject job(cx);
+  JS::RootedValue ignored(cx);
+  for (size_t next = 0; next < engine.jobs.length() && !vm.failed() && vm.runState != RunState::Stop; ++next) {
+    job = engine.jobs[next];
+    const JSAutoRealm realm(cx, job);
+    if (!JS::Call(cx, JS::UndefinedHandleValue, job, JS::HandleValueArray::empty(), &ignored) &&
+        !jsb_ReportError(cx, nullptr, false)) {
+      break;
+    }
+  }
+  engine.jobs.clear();
+  JS::RootedObject promise(cx);
+  while (!engine.rejected.empty() && !vm.failed() && vm.runState != RunState::Stop) {
+    promise = engine.rejected[0];
+    engine.rejected.erase(engine.rejected.begin());
+    const JSAutoRealm realm(cx, promise);
+    const JS::RootedValue reason(cx, JS::GetPromiseResult(promise));
+    JS_SetPendingException(cx, reason);
+    jsb_ReportError(cx, nullptr, false);
+  }
+  engine.rejected.clear();
+}
+
+}  // namespace
+
 JsEntry::~JsEntry() {
   if (!realm_) return;
+  if (engine_->depth == 1) runJobs(*engine_, vm_);
   crossToOwner(cx());
   engine_->process->leave();
   engine_->owner = previousOwner_;

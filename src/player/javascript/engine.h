@@ -102,6 +102,10 @@ struct JsEngineState : std::enable_shared_from_this<JsEngineState> {
   static constexpr size_t kNameSlots = 64;
   JS::PersistentRootedIdVector nameIds;
   std::array<Symbol, kNameSlots> nameSymbols{};
+  // What promises of this engine's scripts do next, run when its scripts have returned.
+  JS::PersistentRootedObjectVector jobs;
+  JS::PersistentRootedObjectVector rejected;  // promises rejected with no script to hear it yet
+  bool runningJobs = false;
 };
 
 // Makes an interpreter the engine's owner for its lifetime. False when there can be no engine, or calls nest too
