@@ -1728,6 +1728,54 @@ TEST(Events, AMovieInASpriteKeepsItsFrameSoundsSilentWhileSoundIsOff) {
   }
 }
 
+// A movie that turns the soundEnabled off stops every channel, those of the other windows' movies too; a frame sound of
+// another window's movie starts again as that movie's own setting allows. Before, it was lost for good.
+TEST(Events, AWindowsFrameSoundComesBackAfterTheStageTurnedSoundOffAndOn) {
+  constexpr int kRate = 22050;
+  TestBundle bundle;
+  bundle.write("tone.wav", waveFile(kRate, 1, kRate,
+                                    [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); }));
+  ASSERT_EQ(bundle.author("w.vmov", R"movie(
+    s = new(#sound)
+    s.importFileInto(kFile)
+    s.loop = TRUE
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = "on exitFrame" & RETURN & "put the frame, soundBusy(1)" & RETURN & "end"
+    beginRecording
+    repeat with i = 1 to 10
+      set the frameScript to b.number
+      set the frameSound1 to s.number
+      updateFrame
+    end repeat
+    endRecording)movie",
+                          {{"kFile", bundle / "tone.wav"}}),
+            "");
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  ASSERT_EQ(bundle.author("a.vmov", R"movie(
+    ms = new(#script)
+    ms.scriptType = #movie
+    ms.scriptText = kMovie
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kFrame
+    beginRecording
+    repeat with i = 1 to 10
+      set the frameScript to b.number
+      updateFrame
+    end repeat
+    endRecording)movie",
+                          {{"kMovie", "on startMovie\nwindow().new(\"w.vmov\").open()\nend"},
+                           {"kFrame",
+                            "on exitFrame\nif the frame = 3 then set the soundEnabled to FALSE\n"
+                            "if the frame = 5 then set the soundEnabled to TRUE\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(40);
+  const std::string heard = player.output();
+  EXPECT_TRUE(heard.starts_with("1 1\n") && heard.ends_with("\n10 1")) << heard;
+}
+
 TEST(Events, AMoveableSpriteFollowsThePointer) {
   SpriteMoviePlayer player({{"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
   player.tick(3);

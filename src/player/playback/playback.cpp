@@ -189,7 +189,12 @@ void plr_SetTempoScale(MovieContext& context, uint16_t scale) {
 void plr_SetSoundDisabled(StageContext& stage, bool off) {
   const EntryScope scope(stage);
   stage.movie->scoreSoundOff.fill(off);
-  if (off) forgetFrameSounds(stage);
+  if (off) {
+    // Every channel stops below, the sounds of the other windows' movies too, so each of them starts its frame sounds
+    // again as its own setting allows.
+    forgetFrameSounds(stage);
+    forEachMovie(*stage.player, [](MovieRecord& movie) { forgetFrameSounds(*movie.stage); });
+  }
   forEachActiveSprite(stage, [&](SpriteRecord& sprite) { spr_ModuleNotice(stage, sprite, off); });
   if (!off) return;
   plr_StopMovieSounds(*stage.movie);
