@@ -673,6 +673,25 @@ TEST(HtmlDocuments, ACopiedPagesTranslucentColoursAreTheColoursItShowed) {
       << said;
 }
 
+// An online word processor's copy raises and lowers characters by their span's own style alone
+// (`vertical-align:super`, `sub`), and gives every other span `vertical-align:baseline`, which keeps its parent's line:
+// such characters are a superscript and a subscript, as a sup and a sub tag make them. Before, they stood on the line.
+TEST(HtmlDocuments, ASpansOwnStyleRaisesAndLowersItsCharacters) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nput m.html",
+      {{"kPage",
+        R"(<b style="font-weight:normal;" id="docs-internal-guid-7a1b"><p dir="ltr"><span style="font-size:11pt;)"
+        R"(vertical-align:baseline;">E=mc</span><span style="font-size:6.6pt;vertical-align:super;">2</span>)"
+        R"(<span style="font-size:11pt;vertical-align:baseline;"> and H</span><span style="font-size:6.6pt;)"
+        R"(vertical-align:sub;">2</span><span style="vertical-align:baseline;">O</span> <sup>n<span )"
+        R"(style="vertical-align:baseline;color:#ff0000">th</span></sup></p></b>)"}});
+  for (const char* expected :
+       {"E=mc</font><font size=1><sup>2</sup></font>", "H</font><font size=1><sub>2</sub></font>O",
+        "<sup>n<font color=\"#FF0000\">th</font></sup>"}) {
+    EXPECT_NE(said.find(expected), std::string::npos) << expected << "\n" << said;
+  }
+}
+
 // A span's own style gives its words their font and size as a font tag's face and size do, as a word processor's mail
 // writes a heading (`font-size:14.0pt;font-family:"Liberation Serif",serif`, its quotes written as references in a
 // quoted style), and a mail program its sizes in words or pixels; a length is that size in whole points, a word the

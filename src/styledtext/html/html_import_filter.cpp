@@ -738,7 +738,7 @@ void SteHTMLImportFilter::lookOfSpan(HtmlTag& tag, std::string_view text, size_t
 bool SteHTMLImportFilter::takeLook(HtmlTag& tag, HtmlTag& styled) {
   const auto given = [&](HtmlStyleAttr a) { return styled.find(static_cast<int16_t>(a)) != nullptr; };
   const bool looks = given(HtmlStyleAttr::Color) || given(HtmlStyleAttr::Face) || given(HtmlStyleAttr::Size) ||
-                     styled.bold || styled.italic || styled.underline || styled.struck;
+                     styled.bold || styled.italic || styled.underline || styled.struck || styled.shift;
   if (!looks) return false;
   std::erase_if(styled.attributes, [](const HtmlAttribute& a) {
     return a.code != static_cast<int16_t>(HtmlStyleAttr::Color) &&
@@ -749,6 +749,7 @@ bool SteHTMLImportFilter::takeLook(HtmlTag& tag, HtmlTag& styled) {
   tag.italic = styled.italic;
   tag.underline = styled.underline;
   tag.struck = styled.struck;
+  tag.shift = styled.shift;
   tag.points = styled.points;
   return true;
 }
@@ -976,6 +977,10 @@ void SteHTMLImportFilter::takeInlineStyle(HtmlTag& tag, std::string_view list, s
     }
     if (property == "font-size") tag.points = pointsOf(value);
     if (property == "font-weight") tag.bold = boldWeight(value);
+    if (property == "vertical-align") {
+      if (value == "super") tag.shift = 1;
+      if (value == "sub") tag.shift = -1;
+    }
     if (property == "font-style" && (value == "italic" || value == "oblique" || value == "normal"))
       tag.italic = value != "normal";
     if (property == "text-decoration" || property == "text-decoration-line") {

@@ -38,6 +38,8 @@ struct HtmlTag {
   std::string id;               // the id of a tag of no group, which names the place where it stands
   // Faces that the tag's own style gives or takes away (font-weight, font-style, text-decoration).
   std::optional<bool> bold, italic, underline, struck;
+  // Raised (1) or lowered (-1) as its own style's vertical-align gives; a baseline is its parent's, nothing changed.
+  std::optional<int> shift;
   std::optional<double> points;  // the size its own style gives in a length, which its size step only comes near
   bool looks = false;            // a block whose own style gives its words a look, as a font tag would
 

@@ -787,6 +787,12 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         for (const auto& [given, attribute] : faces) {
           if (given) attributes[attribute] = *given ? int16_t{-1} : int16_t{0};
         }
+        // Raised or lowered as a superscript or subscript tag does.
+        if (tag.shift) {
+          attributes[kAttrSuperscript] = *tag.shift > 0 ? kPageShiftPercent : int16_t{0};
+          attributes[kAttrSubscript] = *tag.shift < 0 ? kPageShiftPercent : int16_t{0};
+          baseStyle_.auxWord5 = kShiftInPercent;
+        }
       } else if (openFonts_ > 0) {
         --openFonts_;
         popStyle();
