@@ -435,11 +435,14 @@ TEST(FieldSprites, ABoxShadowFallsOnlyPastTheBoxWhateverTheInk) {
 
 // A blend or an ink that mixes takes the whole field, its box, frame and shadows as well as its text: at blend 0 the
 // stage shows through every pixel, at 50 the white box and its black frame are half the stage's colour, and in darkest
-// ink the stage shows where the box is white while the text stays.
+// ink the stage shows where the box is white while the text stays. In background transparent ink at blend 0, the frame
+// and the shadows go with the text.
 TEST(FieldSprites, ABlendOrAMixingInkTakesTheBoxWithTheText) {
   const std::string framed = "m.border = 1\nm.boxDropShadow = 2\nm.dropShadow = 1\n";
-  const std::vector<std::string> shown(3, member("#field", "Hello", 12, framed));
-  FieldMovie movie(shown, "the stageColor = 35\nsprite(1).blend = 0\nsprite(2).blend = 50\nsprite(3).ink = 39\n");
+  const std::vector<std::string> shown(4, member("#field", "Hello", 12, framed));
+  FieldMovie movie(shown,
+                   "the stageColor = 35\nsprite(1).blend = 0\nsprite(2).blend = 50\nsprite(3).ink = 39\n"
+                   "sprite(4).ink = 36\nsprite(4).blend = 0\n");
   const uint32_t stage = movie.pixel(movie.rect(0).right + 5, movie.rect(0).top);
   ASSERT_NE(stage, kWhite);
   const auto differing = [&](const GfxRect& area) {
@@ -450,6 +453,7 @@ TEST(FieldSprites, ABlendOrAMixingInkTakesTheBoxWithTheText) {
     return count;
   };
   EXPECT_EQ(differing(movie.rect(0)), 0);
+  EXPECT_EQ(differing(movie.rect(3)), 0);
 
   // Level 127 of 256 for a blend of 50, each channel mixed by hand.
   const auto mixed = [&](uint32_t over) {

@@ -215,6 +215,7 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
 bool mixesWithStage(const InkParams& ink) {
   switch (ink.ink) {
     case Ink::Blend:
+    case Ink::BlendBackgroundTransparent:
     case Ink::Add:
     case Ink::Subtract:
     case Ink::AddPin:
