@@ -128,6 +128,44 @@ class WipeMovie : public TestBundle {
   }
 };
 
+// A puppeted tempo and transition serve the next frame alone; the frames after it play what the score gives them,
+// also a tempo that differs from the frame before only in its rate and a transition that the frame before also had.
+// Frame 3 (tempo 30, transition 1) takes the puppets that frame 2 sets, frame 4 (tempo 12, transition 1) its own.
+TEST(Tempo, TheFramesAfterAPuppetedTempoAndTransitionPlayTheirOwn) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    t = new(#transition)
+    t.transitionType = 7
+    t.duration = 250
+    p = new(#transition)
+    p.transitionType = 7
+    p.duration = 250
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kScript
+    beginRecording
+    repeat with i = 1 to 6
+      if i = 1 then the frameTempo = 10
+      if i = 3 then the frameTempo = 30
+      if i = 4 then the frameTempo = 12
+      if i = 3 or i = 4 then the frameTransition = t.number
+      updateFrame
+    end repeat
+    endRecording)",
+                          {{"kScript", R"(on enterFrame
+  put the frame, the frameTempo, the frameTransition
+  if the frame = 2 then
+    puppetTempo 20
+    puppetTransition member 2
+  end if
+  if the frame = 6 then halt
+end)"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(300);
+  EXPECT_EQ(player.output(), "1 10 0\n2 10 0\n3 20 0\n4 12 1\n5 12 0\n6 12 0");
+}
+
 // The wipe's steps come every whole 16 ms, so that it takes a little under its second; one that the playhead reached
 // begins and ends on a turn of the main loop.
 TEST(Tempo, ATransitionTakesItsTimeHeadlessWhoeverMovedThePlayhead) {

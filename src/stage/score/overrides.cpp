@@ -132,4 +132,6 @@ void score_ClearEffectPuppets(ScoreRecord& score, uint32_t bits) {
   overrides.effectPuppets &= ~bits;
 }
 
+void score_ReleaseEffectChannel(ScoreRecord& score, EffectChannel channel) { release(score.overrides, channel); }
+
 }  // namespace ruvi
