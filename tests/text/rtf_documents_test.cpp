@@ -961,6 +961,29 @@ TEST(RtfDocuments, ACroppedPictureShowsThePartItKeeps) {
             "[30, 0, rgb(255, 0, 0), 1]");
 }
 
+// A picture shown at its own size after letters, which end between two pixels, keeps its columns as they are: its 20
+// red ones and 20 blue ones, across a row, hold no colour of their own. Before, it was drawn from where the letters
+// ended, so each column blended with the next and a purple one stood between the red and the blue.
+TEST(RtfDocuments, APictureAtItsOwnSizeAfterLettersKeepsItsPixels) {
+  TempFolder folder;
+  const std::string png = twoColourPng(folder);
+  for (const char* paragraph : {"", "\\qc", "\\qr"}) {
+    SCOPED_TRACE(paragraph);
+    folder.write("own.rtf", fmt::format("{{\\rtf1\\ansi{{\\fonttbl{{\\f0 Arial;}}}}\\pard{}\\f0\\fs24 abi "
+                                        "{{\\pict\\pngblip\\picw40\\pich20\\picwgoal800\\pichgoal400\n{}}} end\\par}}",
+                                        paragraph, hexOf(folder.read(png))));
+    AuthoringSession session;
+    EXPECT_EQ(imported(session, folder / "own.rtf",
+                       "m.width = 300\ni = m.image\nred = 0\nblue = 0\nother = 0\n"
+                       "repeat with x = m.charPosToLoc(5).locH - 2 to m.charPosToLoc(7).locH + 1\n"
+                       "  c = i.getPixel(x, 10)\n  if c = rgb(255, 0, 0) then\n    red = red + 1\n"
+                       "  else if c = rgb(0, 0, 255) then\n    blue = blue + 1\n"
+                       "  else if c <> rgb(255, 255, 255) then\n    other = other + 1\n  end if\nend repeat\n"
+                       "put [red, blue, other]"),
+              "[20, 20, 0]");
+  }
+}
+
 // A picture that the player cannot read keeps its place and size, not its bytes, so the export writes it as a frame
 // without data, which reads back as the same picture: before, the reading took a picture group with no bytes for
 // none, and a picture was lost from a member's text when its rich text was exported and read again. A PNG or a JPEG

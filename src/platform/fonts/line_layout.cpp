@@ -107,7 +107,14 @@ void drawObjectPicture(cairo_t* cairo, const LinePicture& picture, double x, dou
   }
   cairo_surface_mark_dirty(surface);
   cairo_save(cairo);
-  cairo_translate(cairo, x + picture.left, y + picture.top);
+  // The picture starts on a whole pixel of the device: the text before it ends between two, and a picture shown at
+  // its own size drawn from there would blend every column with the next.
+  double left = x + picture.left, top = y + picture.top;
+  cairo_user_to_device(cairo, &left, &top);
+  left = std::round(left);
+  top = std::round(top);
+  cairo_device_to_user(cairo, &left, &top);
+  cairo_translate(cairo, left, top);
   cairo_rectangle(cairo, 0, 0, picture.shownWidth, picture.shownHeight);
   cairo_clip(cairo);
   cairo_scale(cairo, picture.shownWidth / picture.width, picture.shownHeight / picture.height);
