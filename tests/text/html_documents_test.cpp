@@ -692,6 +692,20 @@ TEST(HtmlDocuments, ASpansOwnStyleRaisesAndLowersItsCharacters) {
   }
 }
 
+// A font list may end in a family a browser chooses, as a mail program writes its fixed width font ("monospace,
+// monospace") and a style names its fallback: such words take the page's monospaced font, as code does, or its serif
+// font, as Times. Before, the generic name was no font at hand, so fixed width words came in the proportional default.
+TEST(HtmlDocuments, AFontListsGenericFamilyIsTheMonospacedOrSerifFont) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nput m.word[1].font = m.word[4].font\nput m.word[3].font = m.word[4].font\n"
+      "put m.word[6].font = m.word[5].font\nput m.word[1].font = m.word[5].font",
+      {{"kPage",
+        R"(<div dir="ltr"><font face="monospace, monospace">git pull</font> <span style="font-family:Consolas,)"
+        R"(MONOSPACE">mono</span> <code>code</code> <font face="Times">times</font> <span )"
+        R"(style="font-family:Georgia,serif">serif</span></div>)"}});
+  EXPECT_EQ(said, "1\n1\n1\n0") << said;
+}
+
 // A span's own style gives its words their font and size as a font tag's face and size do, as a word processor's mail
 // writes a heading (`font-size:14.0pt;font-family:"Liberation Serif",serif`, its quotes written as references in a
 // quoted style), and a mail program its sizes in words or pixels; a length is that size in whole points, a word the

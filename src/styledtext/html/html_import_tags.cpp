@@ -3,6 +3,7 @@
 #include "styledtext/html/html_import_filter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -675,6 +676,10 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
 // The first face of a comma-separated list that is installed becomes the font; each one passed over is noted.
 // When none is, the first name stays the font's, and the text is drawn in the default font under that name.
 void SteHTMLImportFilter::chooseFace(std::string_view names) {
+  // The families a list names last for a browser to choose from, as a mail program's fixed width font is written
+  // ("monospace, monospace"): the page's own monospaced font, and its serif font. Any other family is the text's own.
+  constexpr std::pair<std::string_view, std::string_view> kGenericFamilies[] = {{"monospace", "Monaco"},
+                                                                                {"serif", "Times"}};
   std::string_view first;
   while (!names.empty()) {
     const size_t comma = std::min(names.find(','), names.size());
@@ -682,6 +687,11 @@ void SteHTMLImportFilter::chooseFace(std::string_view names) {
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     names.remove_prefix(std::min(comma + 1, names.size()));
+    for (const auto& [generic, family] : kGenericFamilies) {
+      if (std::equal(name.begin(), name.end(), generic.begin(), generic.end(),
+                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+        name = family;
+    }
     SteFontRecord font;
     ste_SetFontNameText(font.name, name);
     if (tmb_FontAvailable(workingDocument(), font, false)) {
