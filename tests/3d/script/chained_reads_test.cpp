@@ -129,6 +129,11 @@ TEST(ChainedReads, FailAsStepByStep) {
       {"r = m.newMesh(\"r\", 1, 3, 0, 0, 2)\nr.textureCoordinateList[2][1] = 0.5\nput r.textureCoordinateList[2]\n"
        "r.face[1].vertices[4] = 1",
        "[0.5000, 0.0000] | \"Index out of range | r.face[1].vertices[4] = 1 | 4\""},
+      // A vertex or normal past the list reads as none, and a write into it is refused as setting that item is.
+      {"r = m.newMesh(\"r\", 1, 4)\nput r.vertexList[9].x\nr.normalList[1].y = 2\nput r.normalList[1]\n"
+       "r.vertexList[9].x = 1",
+       "0.0000 | vector(0.0000, 2.0000, 0.0000) | \"The vertexList of the mesh \"r\" has no item 9 | "
+       "r.vertexList[9].x = 1 | \""},
   });
 }
 

@@ -12,6 +12,7 @@
 #include "3d/script/support/conversions.h"
 #include "3d/script/values/held_color.h"
 #include "3d/script/values/held_vector.h"
+#include "interfaces/host/rich_values.h"
 
 namespace ruvi {
 
@@ -26,7 +27,8 @@ ZunResult CZun3dGenMesh::makePlace(const MeshPlace& place, ScriptValue& out) {
 ZunResult CZun3dGenMesh::AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) {
   if (!alive()) return kErr3dGone;
   const int32_t index = LookupPropertyIndex(kind(), property);
-  if ((index == kVertexList || index == kNormalList) && indexes.size() == 1) return vectorStep(index, indexes[0], out);
+  if ((index == kVertexList || index == kNormalList) && indexes.size() == 1)
+    return vectorStep(index, property, indexes[0], out);
   // So does a colour or a texture coordinate's pair, written back whole.
   if (index == kColorList && indexes.size() == 1 && usable_) {
     return HeldColorOf(callback(), *this, self, property, indexes, out);
@@ -47,13 +49,34 @@ ZunResult CZun3dGenMesh::AccessPropRef(const ScriptValue& self, Symbol property,
 }
 
 // A vertex or normal that the mesh has goes on where it lives, so that what a chain sets in it reaches the mesh.
-ZunResult CZun3dGenMesh::vectorStep(int32_t index, const ScriptValue& number, ScriptValue& out) {
+// One past the list reads vector(0, 0, 0), as the list read does, and what a chain sets in it is refused as setting
+// that item of the list is, in the mesh's words.
+ZunResult CZun3dGenMesh::vectorStep(int32_t index, Symbol property, const ScriptValue& number, ScriptValue& out) {
   if (!usable_) return kErrAccessNotSupported;
   std::optional<uint32_t> at;
   if (const ZunResult result = placeOf(number, at); failed(result)) return result;
   const VectorList list = index == kNormalList ? kNormalRows : kPositionRows;
-  if (!at || *at >= desc().*list.count) return kErrAccessNotSupported;
+  if (!at) return kErrAccessNotSupported;
   const Ref<CZun3dGenMesh> self(this);
+  if (*at >= desc().*list.count) {
+    IZunCallback* host = &callback();
+    const auto past = std::make_shared<const CZun3dHeldVector::Home>(
+        CZun3dHeldVector::Home{[self](CZun3dHeldVector::Vector& vector) -> ZunResult {
+                                 if (!self->alive()) return kErr3dGone;
+                                 vector = {0, 0, 0, 1};
+                                 return kOk;
+                               },
+                               [self, host, property, number](const CZun3dHeldVector::Vector& vector) -> ZunResult {
+                                 const auto vectors = query<IZunMmVectorServices>(*host);
+                                 ScriptValue value;
+                                 if (!vectors) return kErrNoInterface;
+                                 if (const ZunResult result = vectors->VectorToValue(vector, value); failed(result))
+                                   return result;
+                                 return self->SetProp(property, ValueSpan(&number, 1), value);
+                               },
+                               [self, property](ZunResult result) { return self->FailureText(result, property); }});
+    return wrap(*makeRef<CZun3dHeldVector>(callback(), past), out);
+  }
   const uint32_t entry = *at;
   const auto home = std::make_shared<const CZun3dHeldVector::Home>(
       CZun3dHeldVector::Home{[self, list, entry](CZun3dHeldVector::Vector& vector) -> ZunResult {

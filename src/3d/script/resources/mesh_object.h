@@ -106,7 +106,7 @@ class CZun3dGenMesh final : public CZun3dGenerator {
   // A layer step below a face, taken from the place the face step made.
   ZunResult stepInto(const MeshPlace& from, Symbol property, ValueSpan indexes, ScriptValue& out);
   // The step into one vertex or normal, `index` naming the list.
-  ZunResult vectorStep(int32_t index, const ScriptValue& number, ScriptValue& out);
+  ZunResult vectorStep(int32_t index, Symbol property, const ScriptValue& number, ScriptValue& out);
   // An index given to a place that awaits its number.
   ZunResult callAt(const MeshPlace& place, ZunMmCallInfo& call);
 

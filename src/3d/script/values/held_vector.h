@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "interfaces/kit/default_value.h"
 #include "interfaces/kit/module_object.h"
@@ -19,6 +20,8 @@ class CZun3dHeldVector final : public ModuleObject<DefaultValue> {
   struct Home {
     std::function<ZunResult(Vector&)> read;
     std::function<ZunResult(const Vector&)> write;
+    // The words for a write that the home refused, where it has its own; none by default.
+    std::function<std::string(ZunResult)> refused;
   };
 
   CZun3dHeldVector(IZunCallback& callback, std::shared_ptr<const Home> home)
@@ -29,6 +32,9 @@ class CZun3dHeldVector final : public ModuleObject<DefaultValue> {
   ZunResult CallMethod(ZunMmCallInfo& call) override;
   ZunResult StringRep(ScriptValue& text) override;
   ZunResult GetIlk(Symbol& ilk) override;
+  std::string FailureText(ZunResult result, Symbol) override {
+    return home_->refused ? home_->refused(result) : std::string();
+  }
 
  private:
   // A value with no number in it is refused, and the vector stays as it was.
