@@ -341,6 +341,32 @@ TEST(WorldMember, AWorldIsNotSavedOverAFileThatMayNotBeWritten) {
   EXPECT_EQ(authored("n = new(#quellarin3d)\nn.loadFile(kFile)\nput n.modelCount()", {{"kFile", file}}), "2");
 }
 
+// A name that no world file can have is told as such, by savew3d and loadFile alike: none at all, or a folder's; the
+// world stays as it was.
+TEST(WorldMember, ASaveOrLoadOfNoFileNameOrAFolderSaysSo) {
+  TestBundle bundle;
+  const std::string folder = bundle / "levels";
+  std::filesystem::create_directory(folder);
+  AuthoringSession session;
+  ASSERT_EQ(session.run("m = new(#quellarin3d)\nm.newModel(\"mine\")"), "");
+  const struct {
+    const char* call;
+    std::string said;
+  } cases[] = {{"m.savew3d(\"\")", "savew3d takes the name of a world file, and \"\" names none"},
+               {"m.loadFile(\"\")", "loadFile takes the name of a world file, and \"\" names none"},
+               {"m.loadFile(\"\", FALSE)", "loadFile takes the name of a world file, and \"\" names none"},
+               {"m.savew3d(kFolder)", "The world could not be saved to \"" + folder + "\", since that is a folder"},
+               {"m.loadFile(kFolder)", "\"" + folder + "\" is a folder, not a world file"}};
+  for (const auto& [call, said] : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(session.run(std::string("m = member(1)\n") + call, {{"kFolder", folder}}), "error 121") << call;
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(said), log.npos) << log;
+    EXPECT_EQ(session.run("put member(1).modelCount(), member(1).model(1).name"), "1 \"mine\"") << call;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 // In a projector, savew3d without a file writes a linked member's world to the member's own file.
 TEST(WorldMember, ALinkedMemberSavesItsWorldToItsOwnFileInAProjector) {
   TestBundle bundle;

@@ -627,6 +627,16 @@ std::string CZun3dAsset::describeFailure(const ZunMmCallInfo& call, ZunResult re
   const auto text = [&](size_t n) {
     return call.args.size() > n + 1 && call.args[n + 1].isString() ? std::string(call.args[n + 1].text()) : "";
   };
+  // A name that can be no file's: none, or a folder's.
+  if ((method == "savew3d" || method == "loadFile") && result == kErrBadParam && call.args.size() > 1 &&
+      call.args[1].isString()) {
+    const std::string file = text(0);
+    if (file.empty()) return fmt::format("{} takes the name of a world file, and \"\" names none", method);
+    if (world && ScriptNamesFolder(world->callback(), file, method == "loadFile")) {
+      return method == "savew3d" ? fmt::format("The world could not be saved to \"{}\", since that is a folder", file)
+                                 : fmt::format("\"{}\" is a folder, not a world file", file);
+    }
+  }
   if (method == "savew3d" && !text(0).empty() && !readFailureText(text(0), result).empty()) {
     const std::string file = text(0);
     const auto why = world ? world->saveFailure() : CZun3dWorld::SaveFailure::None;

@@ -49,6 +49,14 @@ ZunResult ScriptFilePath(IZunCallback& callback, std::string_view name, bool rea
   return kOk;
 }
 
+bool ScriptNamesFolder(IZunCallback& callback, std::string_view name, bool reading) {
+  Ref<IZunFile2> file;
+  if (name.empty() || failed(callback.CreateInstance(kHostFileClassId, file))) return false;
+  std::string path(name);
+  if (const auto player = query<IZunVtPlayer>(callback); player && reading) player->ResolveFileName(name, path);
+  return !failed(file->SetPathFromString(path)) && file->IsFolder();
+}
+
 bool StartsAsWorldFile(const uint8_t* bytes, size_t size) {
   if (!bytes || size < 4) return false;
   const ByteSpan tag(bytes, 4);

@@ -23,6 +23,8 @@ namespace ruvi {
 // The local path of a script's file name, when the host lets scripts have it; one to read is found as the player
 // finds a script's files.
 ZunResult ScriptFilePath(IZunCallback& callback, std::string_view name, bool reading, PathRef& out);
+// Whether a script's file name, found as ScriptFilePath finds it, names a folder.
+bool ScriptNamesFolder(IZunCallback& callback, std::string_view name, bool reading);
 // A world file as a 3D member keeps it in a movie, and as the authoring tool stores it: behind a header of the tag, the
 // chunk's size, its version and the world file's size, each 32 bits big-endian.
 inline constexpr uint32_t kWorldChunkTag = 0x3344454D;  // "3DEM"
