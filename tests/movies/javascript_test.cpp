@@ -1251,6 +1251,23 @@ async function later() { put("later", await propList(symbol("a"), 1), await 5); 
   EXPECT_NE(log.find("Script error 4: Error: late\n"), std::string::npos) << log;
 }
 
+// A handler that turns the trace on returns as it would without it, and the handlers after it are traced line by line,
+// as in Ormel.
+TEST(JavaScriptMovies, AHandlerThatTurnsTheTraceOnReturns) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = #javascript\nm.scriptText = kText",
+                          {{"kText",
+                            "function startMovie() {\n  _movie.traceScript = 1;\n  put('start ends');\n}\n"
+                            "function enterFrame() {\n  put('frame');\n  _movie.halt();\n}"}}),
+            "");
+  const auto [output, log] = playWithLog(bundle, 3);
+  EXPECT_NE(output.find("--> put('start ends');\n// start ends \n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Handler: enterFrame \n"), std::string::npos) << output;
+  EXPECT_NE(output.find("--> put('frame');\n// frame \n--> _movie.halt();"), std::string::npos) << output;
+  EXPECT_EQ(log.find("Script error"), std::string::npos) << log;
+}
+
 // An actor whose stepFrame fails while a handler's updateStage steps it stops itself only, in JavaScript as in Ormel:
 // the handler goes on after updateStage.
 TEST(JavaScriptMovies, AnActorThatThrowsDuringUpdateStageStopsItselfOnly) {

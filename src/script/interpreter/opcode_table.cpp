@@ -113,7 +113,9 @@ void callJavaScript(VmContext& vm, const Instruction&) {
   const ScriptValue function = vm.stack.pop();
   const ScriptValue scope = vm.stack.pop();
   ScriptValue result = jsb_CallFunctionOp(vm, scope, function);
-  if (vm.runState == RunState::Running) zvq_ReturnFromHandler(vm, std::move(result));
+  // A handler that turned the trace on has put the run in the mode that traces each line, as an Ormel handler does,
+  // and still returns.
+  if (vm.runState == RunState::Running || vm.runState == RunState::Debug) zvq_ReturnFromHandler(vm, std::move(result));
 }
 
 struct OpcodeRow {
