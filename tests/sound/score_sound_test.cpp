@@ -115,6 +115,43 @@ TEST(ScoreSound, ASoundIsFirstHeardAQuarterOfASecondAfterItStarts) {
   }
 }
 
+// A sound channel that a script takes with puppetSound and gives back with puppetSound 0 plays the score's sound again
+// from the next frame, also when that frame names the same sound as the frames before it.
+TEST(ScoreSound, TheScoresSoundComesBackAfterPuppetSoundZero) {
+  TestBundle bundle;
+  const std::string tone = waveWithCues(3000, {});
+  const std::string one = bundle.write("one.wav", tone), two = bundle.write("two.wav", tone);
+  ASSERT_EQ(bundle.author("a.vmov",
+                          fmt::format(R"(
+    a = new(#sound)
+    a.importFileInto("{}")
+    b = new(#sound)
+    b.importFileInto("{}")
+    b.name = "two"
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kScript
+    beginRecording
+    repeat with i = 1 to 6
+      the frameTempo = 10
+      the frameSound1 = a.number
+      updateFrame
+    end repeat
+    endRecording)",
+                                      one, two),
+                          {{"kScript", R"(on enterFrame
+  put the frame, the frameSound1, sound(1).member, soundBusy(1)
+  if the frame = 2 then puppetSound "two"
+  if the frame = 3 then puppetSound 0
+  if the frame = 5 then halt
+end)"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(120);
+  EXPECT_EQ(player.output(),
+            "1 1 member(1, 1) 1\n2 1 member(1, 1) 1\n3 2 member(2, 1) 1\n4 1 member(1, 1) 1\n5 1 member(1, 1) 1");
+}
+
 TEST(ScoreSound, ASoundObjectsCuesReachTheMovie) {
   TestBundle bundle;
   const std::string file = bundle.write("cues.wav", waveWithCues(1000, {{200, "first"}, {600, "second"}}));

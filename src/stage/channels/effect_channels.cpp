@@ -197,19 +197,11 @@ void stage_UnpuppetAll(StageContext& stage) {
   for (int index = 0; index < kMaxSpriteChannels; ++index) score_SetPuppet(*stage.score, index, false);
 }
 
-// A puppeted transition or tempo serves the frame it is read for. The frame as played is the one that the next
-// frame's changes are decoded into, so the channel takes the score's own record then: a next frame whose tempo
-// differs from the one before it only in its rate, or that repeats its transition, would otherwise lose it.
+// A puppeted transition or tempo serves the frame it is read for; the next frame takes the score's own again.
 void stage_ConsumeOneShotPuppets(ScoreRecord& score) {
   const uint32_t puppets = score_GetEffectPuppets(score);
-  if (puppets & kPuppetTransition) {
-    score.effect(kTransitionChannel).setMember(effect_field::kMember, {});
-    score_ReleaseEffectChannel(score, kTransitionChannel);
-  }
-  if (puppets & kPuppetTempo) {
-    score.effect(kTempoChannel).set(tempo_field::kWaitCode, kWaitNone);
-    score_ReleaseEffectChannel(score, kTempoChannel);
-  }
+  if (puppets & kPuppetTransition) score.effect(kTransitionChannel).setMember(effect_field::kMember, {});
+  if (puppets & kPuppetTempo) score.effect(kTempoChannel).set(tempo_field::kWaitCode, kWaitNone);
   score_ClearEffectPuppets(score, kPuppetTransition | kPuppetTempo);
 }
 

@@ -126,12 +126,15 @@ void score_DropStaleScriptChanges(ScoreRecord& score, int frame) {
   }
 }
 
+// A channel that a script gives back takes the score's own record when the next frame is decoded: the frame as played,
+// which the next frame's changes are decoded into, still holds what the script wrote there, and a next frame that
+// names the same sound or palette as the one before, or a tempo of the same kind, writes nothing over it.
 void score_ClearEffectPuppets(ScoreRecord& score, uint32_t bits) {
   ChannelOverrides& overrides = score.overrides;
-  if (overrides.effectPuppets & bits & kPuppetPalette) release(overrides, kPaletteChannel);
+  for (const auto& [bit, channel] : kPuppetedChannels) {
+    if (overrides.effectPuppets & bits & bit) release(overrides, channel);
+  }
   overrides.effectPuppets &= ~bits;
 }
-
-void score_ReleaseEffectChannel(ScoreRecord& score, EffectChannel channel) { release(score.overrides, channel); }
 
 }  // namespace ruvi

@@ -139,8 +139,6 @@ void score_DropStaleScriptChanges(ScoreRecord& score, int frame);
 inline uint32_t score_GetEffectPuppets(const ScoreRecord& score) { return score.overrides.effectPuppets; }
 inline void score_SetEffectPuppets(ScoreRecord& score, uint32_t bits) { score.overrides.effectPuppets |= bits; }
 void score_ClearEffectPuppets(ScoreRecord& score, uint32_t bits);
-// The effect channel takes the score's own record again when the next frame is decoded.
-void score_ReleaseEffectChannel(ScoreRecord& score, EffectChannel channel);
 
 // Lets other code walk the frames: hands out where the score stands, and rewinds. Nothing while it is recorded.
 std::optional<Playhead> score_SaveState(ScoreRecord& score);
