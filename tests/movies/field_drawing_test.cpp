@@ -436,13 +436,15 @@ TEST(FieldSprites, ABoxShadowFallsOnlyPastTheBoxWhateverTheInk) {
 // A blend or an ink that mixes takes the whole field, its box, frame and shadows as well as its text: at blend 0 the
 // stage shows through every pixel, at 50 the white box and its black frame are half the stage's colour, and in darkest
 // ink the stage shows where the box is white while the text stays. In background transparent ink at blend 0, the frame
-// and the shadows go with the text.
+// and the shadows go with the text, and so does a field of 131,072 lines, far taller than any picture of it could be.
 TEST(FieldSprites, ABlendOrAMixingInkTakesTheBoxWithTheText) {
   const std::string framed = "m.border = 1\nm.boxDropShadow = 2\nm.dropShadow = 1\n";
-  const std::vector<std::string> shown(4, member("#field", "Hello", 12, framed));
+  std::vector<std::string> shown(4, member("#field", "Hello", 12, framed));
+  shown.push_back(
+      member("#field", "x", 12, framed + "repeat with k = 1 to 17\n  m.text = m.text & RETURN & m.text\nend repeat\n"));
   FieldMovie movie(shown,
                    "the stageColor = 35\nsprite(1).blend = 0\nsprite(2).blend = 50\nsprite(3).ink = 39\n"
-                   "sprite(4).ink = 36\nsprite(4).blend = 0\n");
+                   "sprite(4).ink = 36\nsprite(4).blend = 0\nsprite(5).blend = 0\n");
   const uint32_t stage = movie.pixel(movie.rect(0).right + 5, movie.rect(0).top);
   ASSERT_NE(stage, kWhite);
   const auto differing = [&](const GfxRect& area) {
@@ -454,6 +456,9 @@ TEST(FieldSprites, ABlendOrAMixingInkTakesTheBoxWithTheText) {
   };
   EXPECT_EQ(differing(movie.rect(0)), 0);
   EXPECT_EQ(differing(movie.rect(3)), 0);
+  const GfxRect& tall = movie.rect(4);
+  ASSERT_GT(tall.height(), 1 << 20);
+  EXPECT_EQ(differing({tall.left, tall.top, tall.right, tall.top + 200}), 0);
 
   // Level 127 of 256 for a blend of 50, each channel mixed by hand.
   const auto mixed = [&](uint32_t over) {

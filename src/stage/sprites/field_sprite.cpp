@@ -227,19 +227,21 @@ bool mixesWithStage(const InkParams& ink) {
 }
 
 // Such an ink takes the box, its frame and shadows, and the text as one picture, drawn as the sprite would be in copy
-// ink, so that at a blend of 0 nothing of the field shows.
+// ink, so that at a blend of 0 nothing of the field shows. The picture holds only the part that the port can show, as
+// a long field reaches far past the stage.
 bool drawThroughInk(StageContext& stage, GfxPort& port, SpriteRecord& sprite, MemberRecord& member) {
-  const GfxRect& rect = sprite.rect;
-  if (rect.empty()) return true;
-  const Ref<Pixmap> image = pix_NewPixmap(kFormatArgb32, port.colorTable(), rect.width(), rect.height());
+  const GfxRect shown = sprite.rect.intersection(port.clip());
+  if (shown.empty()) return true;
+  const Ref<Pixmap> image = pix_NewPixmap(kFormatArgb32, port.colorTable(), shown.width(), shown.height());
   if (!image) return false;
   pix_FillBlackOrWhite(*image, FillShade::Black);
   pix_SetAlpha(*image, 0);
   GfxPort apart(image);
   gfx_SetPortColors(apart, port);
-  drawFrame(stage, apart, sprite, member, image->bounds());
-  spr_DrawFieldText(stage, apart, sprite, member, {}, false);
-  return gfx_CopyBits(port, rect, apart, image->bounds(), {.ink = sprite.inkParams});
+  const GfxPoint at = sprite.rect.topLeft() - shown.topLeft();
+  drawFrame(stage, apart, sprite, member, sprite.rect.offset(-shown.topLeft()));
+  spr_DrawFieldText(stage, apart, sprite, member, at, false);
+  return gfx_CopyBits(port, shown, apart, image->bounds(), {.ink = sprite.inkParams});
 }
 
 }  // namespace
