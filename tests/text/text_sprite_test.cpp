@@ -689,8 +689,8 @@ TEST(TextSprites, AClickInATextThatTakesTypingFollowsNoLink) {
 // Lines that are not wrapped run past the box's right edge, and typing there moves the text sideways to keep the caret
 // in view, in a box that grows with its text and in a fixed one: the character under the box's right edge is the
 // last one typed, and Home brings the first back under its left edge; an undo that puts the caret back past the edge
-// moves the text as typing does. Before, the text never moved sideways, so nothing typed past the edge showed and the
-// caret stood at the edge; and an undo left the text where it stood.
+// moves the text as typing does, and so does text from an input method. Before, the text never moved sideways, so
+// nothing typed past the edge showed and the caret stood at the edge; and an undo left the text where it stood.
 TEST(TextSprites, TypingPastTheEdgeOfUnwrappedLinesMovesTheTextSideways) {
   for (const char* box : {"", "\nm.boxType = #fixed\nm.height = 60"}) {
     SCOPED_TRACE(box);
@@ -705,10 +705,14 @@ TEST(TextSprites, TypingPastTheEdgeOfUnwrappedLinesMovesTheTextSideways) {
     movie.player.key(kKeyEnd, 4);
     for (int i = 0; i < 8; ++i) movie.player.key(kKeyBackspace, 8);
     movie.player.key(0, 'z', kModifierControl | kModifierCommand);
+    // Text from an input method goes in at the caret as typing does.
+    movie.player.post({.type = EventType::TextInput, .text = "mnopqrstuvwx"});
+    movie.player.key(0, 0);
     const std::string said = movie.player.output();
     const std::string_view typed = "[\"l\", 12, 6]\n[\"\x01\", 5, 1]\n";
     EXPECT_NE(said.find(typed), std::string::npos) << said;
-    EXPECT_EQ(lastLine(said), "[\"z\", 12, 6]");
+    EXPECT_NE(said.find("[\"z\", 12, 6]\n"), std::string::npos) << said;
+    EXPECT_EQ(lastLine(said), "[\"\", 24, 20]");
   }
 }
 

@@ -954,7 +954,10 @@ ZunResult CZunText::InsertText(std::string_view bytes, int64_t position, int32_t
   const int64_t at = insertionByte(position);
   const int16_t changed = ste_InsertText(*document_, bytes.data(), static_cast<int64_t>(bytes.size()), at,
                                          static_cast<int16_t>(mode), 0, drawMode_);
-  if (changed >= 0 && fixedBox_ && drawMode_ != kTextDrawNone) scrollAfterEdit();
+  // Text put in at the selection, as an input method gives it, is typing: in a box that grows with unwrapped lines
+  // the text goes sideways to keep the caret in view, as after a key.
+  const bool typed = at == -1 && (document_->attributes & kTextAttrNoWordWrap);
+  if (changed >= 0 && (fixedBox_ || typed) && drawMode_ != kTextDrawNone) scrollAfterEdit();
   return kOk;
 }
 
