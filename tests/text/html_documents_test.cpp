@@ -653,6 +653,23 @@ TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirLook) {
   EXPECT_NE(said.find("<font color=\"#FF0000\"><i><u>red</u></i></font> after"), std::string::npos) << said;
 }
 
+// A look that a cell's tags leave open, as older pages and mail leave a font tag open at a cell's end, ends with the
+// cell, as a browser shows it, while the look around the table holds in every cell and its closing tag still ends it
+// after the table. Before, the colour and faces went on into the cells after it.
+TEST(HtmlDocuments, ALookLeftOpenInACellEndsWithIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<table><tr><td><font color=red>a</td><td>b</td></tr><tr><td><span style='color:red'><i>c</td><td>d</td>"
+       "</tr></table>e",
+       "\"a\" rgb(255, 0, 0) [#plain]\n\"b\" rgb(0, 0, 0) [#plain]\n\"c\" rgb(255, 0, 0) [#italic]\n"
+       "\"d\" rgb(0, 0, 0) [#plain]\n\"e\" rgb(0, 0, 0) [#plain]"},
+      {"<font color=blue><table><tr><td>a</td><td><i>b</td><td>c</td></tr></table>d</font> e",
+       "\"a\" rgb(0, 0, 255) [#plain]\n\"b\" rgb(0, 0, 255) [#italic]\n\"c\" rgb(0, 0, 255) [#plain]\n"
+       "\"d\" rgb(0, 0, 255) [#plain]\n\"e\" rgb(0, 0, 0) [#plain]"},
+  };
+  expectEachPageSays(
+      cases, "repeat with i = 1 to m.word.count\nput m.word[i], m.word[i].color, m.word[i].fontStyle\nend repeat");
+}
+
 // A browser's copy of a page writes every word's computed colour in its span's style, a translucent one as rgba()
 // and newer pages' colours with their parts apart by blanks: each is the colour the page showed, over white. Before,
 // such words came in black.

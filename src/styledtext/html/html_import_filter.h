@@ -133,6 +133,11 @@ class SteHTMLImportFilter : public SteImportFilter {
     // An open colgroup: the columns it spans and their width, given to them at its end when no col described them.
     bool groupOpen = false, groupHasCols = false;
     int64_t groupSpan = 0, groupWidth = 0;
+    // The look in force where the table opened, which each cell begins with: a look opened in a cell ends with it.
+    SteStyleRecord cellStyle;
+    SteFontRecord cellFont;
+    int16_t cellSizeIndex = 3;
+    int64_t openFontsAround = 0;  // font tags open where the table opened, which close after it
   };
 
   std::optional<HtmlTag> readTag();

@@ -1315,6 +1315,7 @@ void SteHTMLImportFilter::endRow() {
 void SteHTMLImportFilter::closeTable() {
   endRow();
   tables_[tableStack_.back().record].end = textPosition();
+  openFonts_ = tableStack_.back().openFontsAround;
   tableStack_.pop_back();
   if (!nestedAround_.empty() && nestedAround_.size() >= tableStack_.size()) {
     // The cell around a nested table goes on after it, on a line of its own; a link left open in the table ends
@@ -1420,6 +1421,10 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
                           sizeStack_, indentStack_, listDepth_, definitionDepth_, faceStack_};
         }
         TableState state;
+        state.cellStyle = baseStyle_;
+        state.cellFont = baseFont_;
+        state.cellSizeIndex = sizeIndex_;
+        state.openFontsAround = openFonts_;
         state.record = nextTable_++;
         state.id = ste_NextUniqueId(workingDocument());
         tables_[state.record].start = textPosition();
@@ -1527,6 +1532,12 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       indentStack_.clear();
       faceStack_.clear();
       listDepth_ = definitionDepth_ = 0;
+      // A look that a tag in the cell before left open, as pages leave a font tag open at a cell's end, ends there,
+      // as a browser shows it; the look around the table holds in every cell.
+      baseStyle_ = state.cellStyle;
+      baseFont_ = state.cellFont;
+      sizeIndex_ = state.cellSizeIndex;
+      openFonts_ = 0;
       const auto* span = attr(A::Colspan);
       const int64_t columns = span ? std::clamp<int64_t>(parseNumber(span->value), 1, kMaxColumns) : 1;
       if (const auto* rows = attr(A::Rowspan))
