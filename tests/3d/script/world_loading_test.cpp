@@ -988,8 +988,9 @@ TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
 }
 
 // A saved 3D text whose tunnel or bevel depth another program gives as NaN is damaged, as the script's setters refuse
-// the value, and the world stays as it was; the file as saved loads. Before, the text loaded and read NAN back.
-TEST(WorldLoading, AFilesTextOfADepthThatIsNoNumberIsDamaged) {
+// the value, and so is one whose outline moves to a point of NaN; the world stays as it was, and the file as saved
+// loads. Before, the text loaded and read NAN back, or drew its letters as one filled box.
+TEST(WorldLoading, AFilesTextOfADepthOrAPointThatIsNoNumberIsDamaged) {
   TempFolder folder;
   const std::string saved = folder / "text.w3d";
   ASSERT_EQ(authored("t = new(#text)\nt.text = \"ab\"\nw = new(#quellarin3d)\nr = t.extrude3D(w)\nw.savew3d(kFile)",
@@ -1008,16 +1009,22 @@ TEST(WorldLoading, AFilesTextOfADepthThatIsNoNumberIsDamaged) {
     at = (at + 8 + size + 3) / 4 * 4;
   }
   ASSERT_NE(tunnelAt, std::string::npos);
+  // After the depths, the steps and four settings, the outline's commands: the first move's x.
+  size_t moveAt = tunnelAt + 8 * 4;
+  for (uint32_t opcode = 0; std::memcpy(&opcode, file.data() + moveAt, 4), opcode != 3;) {
+    moveAt += 4 + (opcode == 4 || opcode == 7 ? 8 : opcode == 5 ? 24 : 0);
+    ASSERT_LT(moveAt, file.size());
+  }
   const std::string script = "w = new(#quellarin3d)\nw.loadFile(kFile, FALSE)\nput w.modelResource(2).tunnelDepth";
   EXPECT_EQ(authored(script, {{"kFile", saved}}), "50.0000");
-  for (const size_t at : {tunnelAt, tunnelAt + 8}) {
+  for (const size_t at : {tunnelAt, tunnelAt + 8, moveAt + 4}) {
     std::string patched = file;
     const float nan = std::nanf("");
     std::memcpy(patched.data() + at, &nan, 4);
     const std::string path = folder / "patched.w3d";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << patched;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(authored(script, {{"kFile", path}}), "error 61") << at - tunnelAt;
+    EXPECT_EQ(authored(script, {{"kFile", path}}), at > moveAt ? "error 97" : "error 61") << at - tunnelAt;
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("is no world file, or it is damaged"), std::string::npos);
   }
 }

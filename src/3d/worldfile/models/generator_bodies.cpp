@@ -412,8 +412,12 @@ QLXRESULT qlxReadGlyphBody(CQLXBitStream& in, CQLXModifier3DGlyphGen& text) {
     uint32_t opcode = 0;
     QLX_TRY(in.ReadU32(&opcode));
     std::array<float, 6> f{};
+    // An outline's point that is no number would fill the letter's whole box: such an outline is damaged.
     const auto operands = [&](int n) -> QLXRESULT {
-      for (int k = 0; k < n; ++k) QLX_TRY(in.ReadF32(&f[k]));
+      for (int k = 0; k < n; ++k) {
+        QLX_TRY(in.ReadF32(&f[k]));
+        if (!std::isfinite(f[k])) return qlx::kBadGeometry;
+      }
       return qlx::kOk;
     };
     switch (opcode) {
