@@ -272,6 +272,30 @@ TEST(MemberScripting, IndexedPicturesReadAsTheColoursTheyShow) {
   EXPECT_EQ(player.output(), "rgb(255, 0, 0) rgb(0, 0, 255) rgb(0, 128, 0) paletteIndex(7)");
 }
 
+// A wrapped field never begins a line with a mark that may not begin one, such as a degree sign or a closing quote
+// after a letter, nor parts such a mark from the letter after it: at no width are "25°C" and "don’t" broken.
+TEST(MemberScripting, AWrappedLineNeverBeginsWithAClosingMark) {
+  EXPECT_EQ(authored(R"(bad = 0
+wrapped = 0
+repeat with t in ["aaaa bbbb 25" & numToChar(176) & "C dd", "aaaa bbbb don" & numToChar(8217) & "t cc"]
+  repeat with w = 20 to 55
+    m = new(#field)
+    m.wordWrap = TRUE
+    m.rect = rect(0, 0, w * 2, 20)
+    m.text = t
+    repeat with c = 2 to t.length
+      if charPosToLoc(m, c).locV <> charPosToLoc(m, c - 1).locV then
+        wrapped = wrapped + 1
+        if [176, 8217, 67, 116].getPos(charToNum(char c of t)) > 0 then bad = bad + 1
+      end if
+    end repeat
+    m.erase()
+  end repeat
+end repeat
+put bad, wrapped > 10)"),
+            "0 1");
+}
+
 // The picture of a two-bit image, which the file form cannot hold at two bits, is one of four bits in the same four
 // colours: a member given it, saved and played, reads and shows them.
 TEST(MemberScripting, ATwoBitImageHasAPictureInItsColours) {

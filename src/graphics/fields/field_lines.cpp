@@ -14,6 +14,8 @@ constexpr int64_t kScannedBytesPerPixel = 4;
 constexpr int32_t kLongestCharacter = 4;
 // An empty line has room for a caret.
 constexpr int32_t kEmptyLineWidth = 1;
+// The ideographic comma, the first of the marks that may not begin a line in the eastern scripts.
+constexpr char32_t kFirstEasternMark = 0x3001;
 
 struct ClassRow {
   uint16_t flag;
@@ -31,7 +33,8 @@ bool mayBreakBetween(BreakClass previous, BreakClass next) {
     case NoLineStart:
     case Anywhere:
     case Space: return next != NoLineStart;
-    case Other: return next != NoLineEnd && next != Other;
+    // A mark that may not begin a line stays with the letter before it ("25°C", "don’t", "か。").
+    case Other: return next != NoLineEnd && next != Other && next != NoLineStart;
     default: return next == Space;
   }
 }
@@ -136,14 +139,20 @@ int32_t fld_FitBytes(const FieldText& text, int32_t start, int32_t length, int32
 LineBreak fld_FindLineBreak(const FieldText& text, int32_t lineStart, int32_t limit) {
   LineBreak found;
   BreakClass previous = BreakClass::LineStart;
+  // A closing mark of the western scripts between two letters is part of their word, as in "don’t" or "25°C", where
+  // after one of the eastern scripts' marks a line may begin.
+  bool withinWord = false;
   int32_t inkEnd = lineStart;
   const int32_t end = lineStart + std::min(limit, text.length() - lineStart);
   for (int32_t at = lineStart; at < end;) {
-    const BreakClass current = fld_BreakClass(fld_CharAt(text, at));
+    const char32_t character = fld_CharAt(text, at);
+    const BreakClass current = fld_BreakClass(character);
     const int32_t next = fld_NextCharOffset(text, at);
     if (current == BreakClass::LineEnd) return {next - lineStart, inkEnd - lineStart, true};
-    if (mayBreakBetween(previous, current)) found = {at - lineStart, inkEnd - lineStart};
+    const bool joined = withinWord && current == BreakClass::Other;
+    if (!joined && mayBreakBetween(previous, current)) found = {at - lineStart, inkEnd - lineStart};
     if (current != BreakClass::Space) inkEnd = next;
+    withinWord = previous == BreakClass::Other && current == BreakClass::NoLineStart && character < kFirstEasternMark;
     previous = current;
     at = next;
   }
