@@ -7,6 +7,7 @@
 #include "3d/support/skinned_world.h"
 #include "platform/services/services.h"
 #include "support/headless_player.h"
+#include "support/movie_in_sprite.h"
 #include "support/script_cases.h"
 
 namespace ruvi {
@@ -1249,6 +1250,23 @@ async function later() { put("later", await propList(symbol("a"), 1), await 5); 
   EXPECT_EQ(output,
             "// start ends \n// then <[4, 12]> \n// caught no \nerror 4\n// later <[#a: 1]> 5 \n\"after later\"");
   EXPECT_NE(log.find("Script error 4: Error: late\n"), std::string::npos) << log;
+}
+
+// A movie in a sprite whose handler the JavaScript of the movie around it calls runs its promises' jobs as its own
+// script returns, where `_movie` is still that movie, not once the call of the movie around it has returned.
+TEST(JavaScriptMovies, AMovieInASpriteRunsItsPromisesAsItself) {
+  TestBundle bundle;
+  authorSpriteMovie(
+      bundle, "b.vmov",
+      {{"kMovie", "//\nfunction later() { Promise.resolve().then(function() { put('inner', _movie.name); }); }"}});
+  ASSERT_EQ(authorMovieInASprite(bundle, "b.scriptSyntax = #javascript\nb.scriptText = kOuter",
+                                 {{"kOuter",
+                                   "function exitFrame() { sprite(1).movie.later(); put('outer', _movie.name); "
+                                   "_movie.halt(); }"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(), "// inner b.vmov \n// outer a.vmov ");
 }
 
 // A handler that turns the trace on returns as it would without it, and the handlers after it are traced line by line,

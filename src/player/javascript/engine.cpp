@@ -203,7 +203,9 @@ JsEntry::JsEntry(VmContext& vm) : vm_(vm), nesting_(vm, 2), engine_(vm.globals.j
   if (!engine_ || (creating && !jsb_CreateGlobal(*engine_))) return;
   realm_.emplace(cx(), engine_->global);
   previousOwner_ = std::exchange(engine_->owner, &vm);
-  ++engine_->depth;
+  link_ = vm.link;
+  firstJob_ = engine_->jobs.length();
+  if (++engine_->depth == 1) engine_->outerLink = link_;
   engine_->process->enter();
   if (!creating) return;
   vm.globals.javaScript = engine_;
@@ -217,15 +219,15 @@ namespace {
 // the player runs ends. A job that throws, and a rejection that no function takes when the jobs have run, as of a
 // then's function that throws, is reported as a handler's uncaught exception is; when the scripts were stopped, by an
 // error, an abort or the movie's end, their jobs are dropped.
-void runJobs(JsEngineState& engine, VmContext& vm) {
-  if (engine.runningJobs) return;
+void runJobs(JsEngineState& engine, VmContext& vm, bool outermost, size_t first) {
+  if (outermost && engine.runningJobs) return;
   const ScopedValue running(engine.runningJobs, true);
   // A script that passed its event on still has its jobs run.
   const ScopedValue passed(vm.runState, vm.runState == RunState::Pass ? RunState::Running : vm.runState);
   JSContext* cx = engine.cx;
   JS::RootedObject job(cx);
   JS::RootedValue ignored(cx);
-  for (size_t next = 0; next < engine.jobs.length() && !vm.failed() && vm.runState != RunState::Stop; ++next) {
+  for (size_t next = first; next < engine.jobs.length() && !vm.failed() && vm.runState != RunState::Stop; ++next) {
     job = engine.jobs[next];
     const JSAutoRealm realm(cx, job);
     if (!JS::Call(cx, JS::UndefinedHandleValue, job, JS::HandleValueArray::empty(), &ignored) &&
@@ -233,7 +235,8 @@ void runJobs(JsEngineState& engine, VmContext& vm) {
       break;
     }
   }
-  engine.jobs.clear();
+  if (engine.jobs.length() > first) engine.jobs.shrinkBy(engine.jobs.length() - first);
+  if (!outermost) return;
   JS::RootedObject promise(cx);
   while (!engine.rejected.empty() && !vm.failed() && vm.runState != RunState::Stop) {
     promise = engine.rejected[0];
@@ -250,7 +253,10 @@ void runJobs(JsEngineState& engine, VmContext& vm) {
 
 JsEntry::~JsEntry() {
   if (!realm_) return;
-  if (engine_->depth == 1) runJobs(*engine_, vm_);
+  // A movie playing in a sprite, stepped within a call of the script of the movie around it, runs the jobs that its own
+  // script made as that script returns, while the script still sees that movie.
+  if (engine_->depth == 1 || link_ != engine_->outerLink)
+    runJobs(*engine_, vm_, engine_->depth == 1, engine_->depth == 1 ? 0 : firstJob_);
   crossToOwner(cx());
   engine_->process->leave();
   engine_->owner = previousOwner_;

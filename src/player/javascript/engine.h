@@ -106,6 +106,7 @@ struct JsEngineState : std::enable_shared_from_this<JsEngineState> {
   JS::PersistentRootedObjectVector jobs;
   JS::PersistentRootedObjectVector rejected;  // promises rejected with no script to hear it yet
   bool runningJobs = false;
+  const ScriptEnvLink* outerLink = nullptr;  // the movie that the outermost entry's script sees
 };
 
 // Makes an interpreter the engine's owner for its lifetime. False when there can be no engine, or calls nest too
@@ -130,6 +131,8 @@ class JsEntry {
   const NestingGuard nesting_;
   std::shared_ptr<JsEngineState> engine_;
   VmContext* previousOwner_ = nullptr;
+  const ScriptEnvLink* link_ = nullptr;  // the movie that the script sees
+  size_t firstJob_ = 0;                  // of the engine's jobs, the first that this entry's script may make
   std::optional<JSAutoRealm> realm_;
 };
 
