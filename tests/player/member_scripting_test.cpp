@@ -273,11 +273,13 @@ TEST(MemberScripting, IndexedPicturesReadAsTheColoursTheyShow) {
 }
 
 // A wrapped field never begins a line with a mark that may not begin one, such as a degree sign or a closing quote
-// after a letter, nor parts such a mark from the letter after it: at no width are "25°C" and "don’t" broken.
+// after a letter, nor parts such a mark from the letter after it: at no width are "25°C" and "don’t" broken, nor the
+// Greek word "μέσα".
 TEST(MemberScripting, AWrappedLineNeverBeginsWithAClosingMark) {
   EXPECT_EQ(authored(R"(bad = 0
 wrapped = 0
-repeat with t in ["aaaa bbbb 25" & numToChar(176) & "C dd", "aaaa bbbb don" & numToChar(8217) & "t cc"]
+greek = numToChar(956) & numToChar(941) & numToChar(963) & numToChar(945)
+repeat with t in ["aaaa bbbb 25" & numToChar(176) & "C dd", "aaaa bbbb don" & numToChar(8217) & "t cc", "aaaa bbbb " & greek & " cc"]
   repeat with w = 20 to 55
     m = new(#field)
     m.wordWrap = TRUE
@@ -286,7 +288,7 @@ repeat with t in ["aaaa bbbb 25" & numToChar(176) & "C dd", "aaaa bbbb don" & nu
     repeat with c = 2 to t.length
       if charPosToLoc(m, c).locV <> charPosToLoc(m, c - 1).locV then
         wrapped = wrapped + 1
-        if [176, 8217, 67, 116].getPos(charToNum(char c of t)) > 0 then bad = bad + 1
+        if [176, 8217, 67, 116, 941, 963, 945].getPos(charToNum(char c of t)) > 0 then bad = bad + 1
       end if
     end repeat
     m.erase()

@@ -15,20 +15,17 @@ constexpr char32_t kIdeographicSpace = 0x3000;
 bool isAscii(char byte) { return static_cast<uint8_t>(byte) < 0x80; }
 bool isNoncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
 
-// Characters that break as they do in Japanese text, whatever Unicode says.
+// Characters that break as they do in Japanese text, whatever Unicode says. Greek letters are letters of words here,
+// as in Greek text, not symbols that a line may break on either side of.
 constexpr std::u32string_view kNoLineStart = U"°’”‰′″℃％｡｣ｧ";
 constexpr std::u32string_view kNoLineEnd = U"‘“＄｢､￡￥";
 constexpr std::u32string_view kBreaksAnywhere = U"§¨±´¶×÷‐―†‡‥…※";
-
-bool isGreekLetter(char32_t c) { return (c >= U'Α' && c <= U'Ω') || (c >= U'α' && c <= U'ω'); }
 
 uint16_t breakClassOf(char32_t scalar) {
   if (scalar < U'§') return 0;
   if (kNoLineStart.find(scalar) != std::u32string_view::npos) return kCharNoLineStart;
   if (kNoLineEnd.find(scalar) != std::u32string_view::npos) return kCharNoLineEnd;
-  if (kBreaksAnywhere.find(scalar) != std::u32string_view::npos || isGreekLetter(scalar)) {
-    return kCharBreaksAnywhere;
-  }
+  if (kBreaksAnywhere.find(scalar) != std::u32string_view::npos) return kCharBreaksAnywhere;
   if (!g_unichar_iswide(scalar)) return 0;
   switch (g_unichar_break_type(scalar)) {
     case G_UNICODE_BREAK_IDEOGRAPHIC:
