@@ -86,6 +86,10 @@ TEST(MeshResource, ColoursAndTextureCoordinates) {
        "[rgb(255, 128, 0), rgb(1, 2, 3)] | [VOID, paletteIndex(0)]"},
       {withMesh("1, 3, 0, 2", "r.colorList = [rgb(1, 1, 1), #red]"), "error 19"},
       {withMesh("1, 3, 0, 2", "r.colorList[1] = 7"), "error 105"},
+      // A colour past the list is refused, as a vertex there is, and the list stays as it was.
+      {withMesh("1, 3, 0, 2", "r.colorList[3] = rgb(1, 2, 3)"), "error 60"},
+      {withMesh("1, 3", "r.colorList[1] = rgb(1, 2, 3)"), "error 60"},
+      {withMesh("1, 3, 0, 2", "r.colorList = [rgb(1, 1, 1), rgb(2, 2, 2), rgb(3, 3, 3)]"), "error 60"},
       {withMesh("1, 3, 0, 0, 2",
                 "r.textureCoordinateList = [[0.5, 0.25], [1, 2]];put r.textureCoordinateList;"
                 "r.texcoordList[2] = [3, 4];put r.textureLayer[1].textureCoordinateList[2]"),

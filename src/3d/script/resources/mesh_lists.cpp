@@ -121,7 +121,8 @@ ZunResult CZun3dGenMesh::getColors(ValueSpan indexes, ScriptValue& out) {
 }
 
 ZunResult CZun3dGenMesh::setColor(uint32_t index, const ColorRecord& color) {
-  if (!mesh_->GetColor(index)) return kOk;
+  // A colour past the mesh's list is refused, as a vertex, a normal or a texture coordinate there is, not lost.
+  if (!mesh_->GetColor(index)) return kErr3dBadIndex;
   const std::array<float, 3> levels = ColorToFloats(callback(), color);
   return qlxFailed(mesh_->SetColor(index, QLXColor4{levels[0], levels[1], levels[2], 1.0f})) ? kErr3dBadIndex : kOk;
 }
