@@ -653,6 +653,30 @@ TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirLook) {
   EXPECT_NE(said.find("<font color=\"#FF0000\"><i><u>red</u></i></font> after"), std::string::npos) << said;
 }
 
+// A span left open in a paragraph, an item or a block ends with it, as a browser closes it, where a paragraph or an
+// item ends by its closing tag, by the next one or by its list's end; a span around blocks holds through them. Before,
+// a span's look left open went on to the end of the page.
+TEST(HtmlDocuments, ASpanLeftOpenEndsWithItsBlock) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<p><span style='color:red'>a</p><p>b</p><h2>c</h2>",
+       "\"a\" rgb(255, 0, 0) [#plain]\n\"b\" rgb(0, 0, 0) [#plain]\n\"c\" rgb(0, 0, 0) [#bold]"},
+      {"<ul><li><span style='color:red'>a<li>b</ul>c",
+       "\"a\" rgb(255, 0, 0) [#plain]\n\"b\" rgb(0, 0, 0) [#plain]\n\"c\" rgb(0, 0, 0) [#plain]"},
+      {"<p><span style='font-weight:bold'>a<p>b</span> c</p>",
+       "\"a\" rgb(0, 0, 0) [#bold]\n\"b\" rgb(0, 0, 0) [#plain]\n\"c\" rgb(0, 0, 0) [#plain]"},
+      {"<div><p>a <span style='color:red'>b</div>c",
+       "\"a\" rgb(0, 0, 0) [#plain]\n\"b\" rgb(255, 0, 0) [#plain]\n\"c\" rgb(0, 0, 0) [#plain]"},
+      {"<span style='color:red'><div>a</div>b</span> c",
+       "\"a\" rgb(255, 0, 0) [#plain]\n\"b\" rgb(255, 0, 0) [#plain]\n\"c\" rgb(0, 0, 0) [#plain]"},
+      // A paragraph and a span left open in a cell end with it: the paragraph after the table ends nothing of the look
+      // around the table.
+      {"<font color=blue><table><tr><td><p><span style='color:red'>a</td></tr></table><p>b</font> c",
+       "\"a\" rgb(255, 0, 0) [#plain]\n\"b\" rgb(0, 0, 255) [#plain]\n\"c\" rgb(0, 0, 0) [#plain]"},
+  };
+  expectEachPageSays(
+      cases, "repeat with i = 1 to m.word.count\nput m.word[i], m.word[i].color, m.word[i].fontStyle\nend repeat");
+}
+
 // A look that a cell's tags leave open, as older pages and mail leave a font tag open at a cell's end, ends with the
 // cell, as a browser shows it, while the look around the table holds in every cell and its closing tag still ends it
 // after the table. Before, the colour and faces went on into the cells after it.

@@ -373,6 +373,8 @@ int16_t SteHTMLImportFilter::BeginImport() {
   sizeStack_.clear();
   faceStack_.clear();
   spanLooks_.clear();
+  openBlocks_.clear();
+  blocksOpened_ = 0;
   blockLooks_.clear();
   pictureDepth_ = 0;
   pictureTitle_ = false;
@@ -713,7 +715,7 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
 void SteHTMLImportFilter::lookOfSpan(HtmlTag& tag, std::string_view text, size_t nameEnd) {
   if (tag.closing) {
     if (spanLooks_.empty()) return;
-    const bool looked = spanLooks_.back();
+    const bool looked = spanLooks_.back().looked;
     spanLooks_.pop_back();
     if (!looked) return;
     tag.group = HtmlGroup::Style;
@@ -726,11 +728,66 @@ void SteHTMLImportFilter::lookOfSpan(HtmlTag& tag, std::string_view text, size_t
   const HtmlAttribute* id = styled.find(static_cast<int16_t>(HtmlStyleAttr::Id));
   const std::string place = id ? id->value : std::string();
   const bool looks = takeLook(tag, styled);
-  spanLooks_.push_back(looks);
+  spanLooks_.push_back({looks, openBlocks_.empty() ? 0 : openBlocks_.back().number});
   if (!looks) return;
   tag.group = HtmlGroup::Style;
   tag.code = static_cast<int16_t>(HtmlStyleTag::Font);
   if (!place.empty()) tag.id = place;
+}
+
+// A block's tags number the blocks open; at a block's end, the looks of the spans left open in it end, as a browser
+// closes them with the block (a span's look, unlike a font tag's, does not go on into the next block).
+int16_t SteHTMLImportFilter::followBlocks(const HtmlTag& tag) {
+  constexpr std::string_view kBlocks[] = {"p",       "li",      "dt",         "dd",      "h1",     "h2",
+                                          "h3",      "h4",      "h5",         "h6",      "div",    "blockquote",
+                                          "section", "article", "header",     "footer",  "nav",    "main",
+                                          "aside",   "figure",  "figcaption", "address", "center", "pre"};
+  constexpr std::string_view kLists[] = {"ul", "ol", "dl", "menu", "dir"};
+  const auto top = [&](std::initializer_list<std::string_view> names) {
+    return !openBlocks_.empty() && std::find(names.begin(), names.end(), openBlocks_.back().name) != names.end();
+  };
+  int16_t answer = 0;
+  const bool block = std::find(std::begin(kBlocks), std::end(kBlocks), tag.name) != std::end(kBlocks);
+  const bool list = std::find(std::begin(kLists), std::end(kLists), tag.name) != std::end(kLists);
+  if (!tag.closing && (block || list)) {
+    // A block ends a paragraph left open, an item the item before it, as a browser ends them.
+    if (top({"p"})) answer |= endBlock();
+    if (tag.name == "li" && top({"li"})) answer |= endBlock();
+    if ((tag.name == "dt" || tag.name == "dd") && top({"dt", "dd"})) answer |= endBlock();
+    if (block) openBlocks_.push_back({++blocksOpened_, tag.name});
+    return answer;
+  }
+  if (!tag.closing) return 0;
+  if (list) {
+    while (top({"li", "dt", "dd", "p"})) answer |= endBlock();
+    return answer;
+  }
+  if (!block) return 0;
+  // The closing tag ends the blocks left open inside its own, when one of its name is open.
+  const bool open =
+      std::any_of(openBlocks_.begin(), openBlocks_.end(), [&](const OpenBlock& b) { return b.name == tag.name; });
+  while (open && !openBlocks_.empty()) {
+    const bool last = openBlocks_.back().name == tag.name;
+    answer |= endBlock();
+    if (last) break;
+  }
+  return answer;
+}
+
+int16_t SteHTMLImportFilter::endBlock() {
+  const int64_t block = openBlocks_.back().number;
+  openBlocks_.pop_back();
+  int16_t answer = 0;
+  for (auto span = spanLooks_.rbegin(); span != spanLooks_.rend(); ++span) {
+    if (!span->looked || span->block != block) continue;
+    span->looked = false;
+    HtmlTag font;
+    font.group = HtmlGroup::Style;
+    font.code = static_cast<int16_t>(-static_cast<int16_t>(HtmlStyleTag::Font));
+    font.closing = true;
+    answer |= handleTag(font);
+  }
+  return answer;
 }
 
 // Whether a tag's own style, read as a font tag's attributes, gives its words a look; if so the tag takes the
@@ -1108,6 +1165,7 @@ int16_t SteHTMLImportFilter::ReadNext() {
       stop = readEntity() != 0;
     } else if (byte == '<') {
       const auto tag = readTag();
+      if (tag && !rawMode_ && !collectingTitle_) stop = followBlocks(*tag) != 0;
       // A blank just before the end of a line ends no word, as a browser shows it.
       if (tag && !rawMode_ && !collectingTitle_ && endsLine(*tag)) endLineText();
       if (tag && tag->block && !rawMode_) stop = blockBreak(*tag) != 0;

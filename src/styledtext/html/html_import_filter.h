@@ -137,7 +137,8 @@ class SteHTMLImportFilter : public SteImportFilter {
     SteStyleRecord cellStyle;
     SteFontRecord cellFont;
     int16_t cellSizeIndex = 3;
-    int64_t openFontsAround = 0;  // font tags open where the table opened, which close after it
+    int64_t openFontsAround = 0;               // font tags open where the table opened, which close after it
+    size_t spansAround = 0, blocksAround = 0;  // spans and blocks open where the table opened
   };
 
   std::optional<HtmlTag> readTag();
@@ -146,6 +147,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   // Whether a quoted value that meets a '>' goes on past it.
   bool quoteGoesOn(uint8_t quote);
   void lookOfSpan(HtmlTag& tag, std::string_view text, size_t nameEnd);
+  int16_t followBlocks(const HtmlTag& tag);
+  int16_t endBlock();
   static bool takeLook(HtmlTag& tag, HtmlTag& styled);
   int16_t blockLook(const HtmlTag& tag);
   void parseAttributes(HtmlTag& tag, std::string_view rest);
@@ -248,7 +251,18 @@ class SteHTMLImportFilter : public SteImportFilter {
   };
   std::vector<FaceEntry> faceStack_;
   // For each span open, whether its own style changed the text's look, so that its closing tag gives it back.
-  std::vector<bool> spanLooks_;
+  struct SpanLook {
+    bool looked = false;
+    int64_t block = 0;  // the block it opened in, whose end ends it
+  };
+  std::vector<SpanLook> spanLooks_;
+  // The blocks open, each by its number, so that a span left open in one ends with it, as a browser closes it.
+  struct OpenBlock {
+    int64_t number = 0;
+    std::string name;
+  };
+  std::vector<OpenBlock> openBlocks_;
+  int64_t blocksOpened_ = 0;
   std::vector<bool> blockLooks_;  // the same for each block of no group open
   // A preformatted block has just opened: a line end that comes first is not its text.
   bool preOpened_ = false;

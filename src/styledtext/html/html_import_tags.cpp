@@ -1316,6 +1316,8 @@ void SteHTMLImportFilter::closeTable() {
   endRow();
   tables_[tableStack_.back().record].end = textPosition();
   openFonts_ = tableStack_.back().openFontsAround;
+  for (size_t i = tableStack_.back().spansAround; i < spanLooks_.size(); ++i) spanLooks_[i].looked = false;
+  openBlocks_.resize(std::min(openBlocks_.size(), tableStack_.back().blocksAround));
   tableStack_.pop_back();
   if (!nestedAround_.empty() && nestedAround_.size() >= tableStack_.size()) {
     // The cell around a nested table goes on after it, on a line of its own; a link left open in the table ends
@@ -1425,6 +1427,8 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
         state.cellFont = baseFont_;
         state.cellSizeIndex = sizeIndex_;
         state.openFontsAround = openFonts_;
+        state.spansAround = spanLooks_.size();
+        state.blocksAround = openBlocks_.size();
         state.record = nextTable_++;
         state.id = ste_NextUniqueId(workingDocument());
         tables_[state.record].start = textPosition();
@@ -1538,6 +1542,9 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       baseFont_ = state.cellFont;
       sizeIndex_ = state.cellSizeIndex;
       openFonts_ = 0;
+      // So do the spans and blocks left open there: their ends, if they come, end nothing more.
+      for (size_t i = state.spansAround; i < spanLooks_.size(); ++i) spanLooks_[i].looked = false;
+      openBlocks_.resize(std::min(openBlocks_.size(), state.blocksAround));
       const auto* span = attr(A::Colspan);
       const int64_t columns = span ? std::clamp<int64_t>(parseNumber(span->value), 1, kMaxColumns) : 1;
       if (const auto* rows = attr(A::Rowspan))
