@@ -270,26 +270,33 @@ TEST(SoundMembers, WavesWrittenToAPipeHoldTheirSamples) {
 }
 
 // A label names its cue point whether it comes after the cue points or before them; a label for a cue point that the
-// file does not have is passed over, where it kept the whole sound from importing.
+// file does not have is passed over, where it kept the whole sound from importing. The cue point's frame is its
+// position, or, where its writer left the position 0 (as several do), its offset into the samples.
 TEST(SoundMembers, AWaveLabelNamesItsCuePointWhereverItLies) {
   const auto chunk = [](const std::string& id, const std::string& data) {
     return id + littleEndian(static_cast<uint32_t>(data.size()), 4) + data + (data.size() % 2 ? "\0"s : "");
   };
-  // One cue point, at frame 2205, and labels for it and for a cue point 5 that is not there.
-  const std::string cues = chunk("cue ", littleEndian(1, 4) + littleEndian(1, 4) + littleEndian(2205, 4) + "data" +
-                                             littleEndian(0, 4) + littleEndian(0, 4) + littleEndian(2205, 4));
   const std::string labels = chunk("LIST", "adtl" + chunk("labl", littleEndian(5, 4) + "five"s + '\0') +
                                                chunk("labl", littleEndian(1, 4) + "one"s + '\0'));
-  for (const bool labelsFirst : {false, true}) {
-    SCOPED_TRACE(labelsFirst);
-    std::string wave = waveOf(1, 16, std::string(2, '\0'));
-    wave += labelsFirst ? labels + cues : cues + labels;
-    wave.replace(4, 4, littleEndian(static_cast<uint32_t>(wave.size() - 8), 4));
-    TempFolder folder;
-    folder.write("labels.wav", wave);
-    EXPECT_EQ(authored("m = new(#sound)\nput m.importFileInto(\"" + folder / "labels.wav" +
-                       "\"), m.duration, m.cuePointNames, m.cuePointTimes"),
-              "1 500 [\"one\"] [100]");
+  // One cue point, at frame 2205 (100 ms) by its position, its sample offset or both, and labels for it and for a
+  // cue point 5 that is not there.
+  const struct { uint32_t position, sampleOffset; } fields[] = {{2205, 2205}, {0, 2205}, {2205, 0}};
+  for (const auto& f : fields) {
+    const std::string cues =
+        chunk("cue ", littleEndian(1, 4) + littleEndian(1, 4) + littleEndian(f.position, 4) + "data" +
+                          littleEndian(0, 4) + littleEndian(0, 4) + littleEndian(f.sampleOffset, 4));
+    for (const bool labelsFirst : {false, true}) {
+      SCOPED_TRACE(std::to_string(f.position) + ", " + std::to_string(f.sampleOffset) + ", labels first " +
+                   std::to_string(labelsFirst));
+      std::string wave = waveOf(1, 16, std::string(2, '\0'));
+      wave += labelsFirst ? labels + cues : cues + labels;
+      wave.replace(4, 4, littleEndian(static_cast<uint32_t>(wave.size() - 8), 4));
+      TempFolder folder;
+      folder.write("labels.wav", wave);
+      EXPECT_EQ(authored("m = new(#sound)\nput m.importFileInto(\"" + folder / "labels.wav" +
+                         "\"), m.duration, m.cuePointNames, m.cuePointTimes"),
+                "1 500 [\"one\"] [100]");
+    }
   }
 }
 

@@ -192,8 +192,10 @@ class WaveReader final : public SoundReader {
     for (size_t i = 0; i < records && in.ok(); ++i) {
       const auto id = static_cast<int32_t>(in.u32());
       const uint32_t position = in.u32();
-      in.skip(16);
-      if (in.ok()) snd_NewAnchor(*cues, id, position);
+      in.skip(12);
+      // Several writers leave the position 0 and give the frame only as the offset into the samples.
+      const uint32_t sampleOffset = in.u32();
+      if (in.ok()) snd_NewAnchor(*cues, id, position != 0 ? position : sampleOffset);
     }
   }
 
