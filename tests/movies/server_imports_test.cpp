@@ -191,14 +191,6 @@ TEST(ServerImports, APictureFromAServerLosesItsWhiteBorderAsOneFromTheDiskDoes) 
   EXPECT_EQ(output, "1 10 10 point(5, 5)\n1 10 10 point(5, 5)\n10 10\n1 10\n1 40\nrgb(20, 20, 20) rgb(255, 255, 255)");
 }
 
-// The requests that a server had once the movie that links a member to it was authored: authoring the link reads the
-// member's file, and that request, which may still be on its way, is waited for; one that the ended session never
-// sent is not.
-size_t requestsOnceAuthored(ScriptedServer& server) {
-  eventually([&] { return !server.requests().empty(); });
-  return server.requests().size();
-}
-
 // A movie member linked to a movie on a server plays in its sprite once the movie has come: its loaded turns 1 and
 // the sprite shows the movie's green square. The server is asked for the movie once, also at an address with a
 // query, whose reply is never kept. Before, the member waited for ever: its first load found the movie still
@@ -216,17 +208,19 @@ TEST(ServerImports, AMovieMemberFromAServerPlaysInItsSpriteOnceItHasCome) {
   const std::string movie = source.read("inner.vmov");
   for (const char* address : {"/inner.vmov", "/inner.vmov?v=2"}) {
     SCOPED_TRACE(address);
-    ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(movie)});
+    // The server listens only once the movie is authored, so that the requests it counts are the played movie's alone:
+    // authoring reads the member's file too, and its requests may come in late.
+    const uint16_t port = unusedPort();
     TestBundle bundle;
     bundle.author("a.vmov",
                   "m = new(#movie)\nm.fileName = kAddress\nf = new(#script)\nf.scriptType = #score\n"
                   "f.scriptText = kFrame\nbeginRecording\nsprite(1).member = m\nsprite(1).loc = point(100, 100)\n"
                   "set the frameScript to f.number\nupdateFrame\nendRecording",
-                  {{"kAddress", server.url(address)},
+                  {{"kAddress", loopbackUrl(port, address)},
                    {"kFrame",
                     "on exitFrame\n  global shown\n  if member(1).loaded and not shown then\n"
                     "    shown = TRUE\n    put member(1).width\n  end if\n  go the frame\nend"}});
-    const size_t authored = requestsOnceAuthored(server);
+    ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(movie)}, port);
     HeadlessPlayer player(bundle);
     std::string output;
     EXPECT_TRUE(eventually([&] {
@@ -238,7 +232,7 @@ TEST(ServerImports, AMovieMemberFromAServerPlaysInItsSpriteOnceItHasCome) {
     player.tick(2);
     EXPECT_EQ(player.pixel(100, 100), 0x00C800u);
     player.tick(30);
-    EXPECT_EQ(server.requests().size() - authored, 1u);
+    EXPECT_EQ(server.requests().size(), 1u);
   }
 }
 
@@ -262,13 +256,14 @@ TEST(ServerImports, AMovieMemberThatItsServerDoesNotSendIsNamedAndNotAskedForAga
   };
   for (const auto& [reply, said] : cases) {
     TestBundle bundle;
-    ScriptedServer server(reply);
+    const uint16_t port = unusedPort();
     bundle.author("a.vmov",
                   "m = new(#movie)\nm.fileName = kAddress\nf = new(#script)\nf.scriptType = #score\n"
                   "f.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\nbeginRecording\n"
                   "sprite(1).member = m\nset the frameScript to f.number\nupdateFrame\nendRecording",
-                  {{"kAddress", server.url("/inner.vmov")}});
-    const size_t authored = requestsOnceAuthored(server);
+                  {{"kAddress", loopbackUrl(port, "/inner.vmov")}});
+    // Listening once the movie is authored, the server counts the played movie's requests alone.
+    ScriptedServer server(reply, port);
     // The log is read from before the player opens the movie, whose first frame may already find the member's file.
     testing::internal::CaptureStderr();
     HeadlessPlayer player(bundle);
@@ -282,7 +277,7 @@ TEST(ServerImports, AMovieMemberThatItsServerDoesNotSendIsNamedAndNotAskedForAga
     player.tick(60);
     log += testing::internal::GetCapturedStderr();
     EXPECT_EQ(log, server.url("/inner.vmov") + ": the media of member 1 of castLib 1 " + said + "\n");
-    EXPECT_EQ(server.requests().size() - authored, 1u);
+    EXPECT_EQ(server.requests().size(), 1u);
   }
 }
 

@@ -13,9 +13,10 @@
 namespace ruvi {
 namespace {
 
+// On `port`, or on one that the system picks when it is 0, which `port` then holds.
 Descriptor listenOnLoopback(uint16_t& port) {
   Descriptor listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address = {.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+  sockaddr_in address = {.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
   auto* generic = reinterpret_cast<sockaddr*>(&address);
   socklen_t size = sizeof address;
   if (bind(listener.get(), generic, size) || listen(listener.get(), SOMAXCONN) ||
@@ -59,8 +60,8 @@ bool eventually(const std::function<bool()>& step) {
   return false;
 }
 
-ScriptedServer::ScriptedServer(std::function<Reply(const std::string&)> answer)
-    : answer_(std::move(answer)), listener_(listenOnLoopback(port_)) {
+ScriptedServer::ScriptedServer(std::function<Reply(const std::string&)> answer, uint16_t port)
+    : answer_(std::move(answer)), port_(port), listener_(listenOnLoopback(port_)) {
   acceptor_ = std::jthread([this] {
     std::vector<std::jthread> workers;
     while (Descriptor connection{accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC)}) {

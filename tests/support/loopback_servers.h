@@ -33,8 +33,11 @@ class ScriptedServer {
     std::vector<std::string> later;           // Part i waits until `release` has been called i + 1 times.
   };
 
-  explicit ScriptedServer(std::function<Reply(const std::string& request)> answer);
-  explicit ScriptedServer(const Reply& reply) : ScriptedServer([reply](const std::string&) { return reply; }) {}
+  // On `port` when given, as one from `unusedPort`, so that a movie can be authored with the address before anything
+  // answers there.
+  explicit ScriptedServer(std::function<Reply(const std::string& request)> answer, uint16_t port = 0);
+  explicit ScriptedServer(const Reply& reply, uint16_t port = 0)
+      : ScriptedServer([reply](const std::string&) { return reply; }, port) {}
   ~ScriptedServer();
 
   // Status 200 with the body's length.
