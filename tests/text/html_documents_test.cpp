@@ -668,6 +668,8 @@ TEST(HtmlDocuments, ASpanLeftOpenEndsWithItsBlock) {
        "\"a\" rgb(0, 0, 0) [#plain]\n\"b\" rgb(255, 0, 0) [#plain]\n\"c\" rgb(0, 0, 0) [#plain]"},
       {"<span style='color:red'><div>a</div>b</span> c",
        "\"a\" rgb(255, 0, 0) [#plain]\n\"b\" rgb(255, 0, 0) [#plain]\n\"c\" rgb(0, 0, 0) [#plain]"},
+      {"<span style='color:red'><p>a</span> <span style='color:blue'>b</p>c",
+       "\"a\" rgb(255, 0, 0) [#plain]\n\"b\" rgb(0, 0, 255) [#plain]\n\"c\" rgb(0, 0, 0) [#plain]"},
       // A paragraph and a span left open in a cell end with it: the paragraph after the table ends nothing of the look
       // around the table.
       {"<font color=blue><table><tr><td><p><span style='color:red'>a</td></tr></table><p>b</font> c",

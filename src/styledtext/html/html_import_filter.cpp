@@ -717,6 +717,9 @@ void SteHTMLImportFilter::lookOfSpan(HtmlTag& tag, std::string_view text, size_t
     if (spanLooks_.empty()) return;
     const bool looked = spanLooks_.back().looked;
     spanLooks_.pop_back();
+    // A span that opened before a block and closes in it leaves the block fewer spans from before.
+    for (auto open = openBlocks_.rbegin(); open != openBlocks_.rend() && open->spansBefore > spanLooks_.size(); ++open)
+      open->spansBefore = spanLooks_.size();
     if (!looked) return;
     tag.group = HtmlGroup::Style;
     tag.code = static_cast<int16_t>(-static_cast<int16_t>(HtmlStyleTag::Font));
@@ -754,7 +757,7 @@ int16_t SteHTMLImportFilter::followBlocks(const HtmlTag& tag) {
     if (top({"p"})) answer |= endBlock();
     if (tag.name == "li" && top({"li"})) answer |= endBlock();
     if ((tag.name == "dt" || tag.name == "dd") && top({"dt", "dd"})) answer |= endBlock();
-    if (block) openBlocks_.push_back({++blocksOpened_, tag.name});
+    if (block) openBlocks_.push_back({++blocksOpened_, tag.name, spanLooks_.size()});
     return answer;
   }
   if (!tag.closing) return 0;
@@ -776,9 +779,11 @@ int16_t SteHTMLImportFilter::followBlocks(const HtmlTag& tag) {
 
 int16_t SteHTMLImportFilter::endBlock() {
   const int64_t block = openBlocks_.back().number;
+  const size_t from = std::min(openBlocks_.back().spansBefore, spanLooks_.size());
   openBlocks_.pop_back();
   int16_t answer = 0;
-  for (auto span = spanLooks_.rbegin(); span != spanLooks_.rend(); ++span) {
+  // Only spans opened since the block opened can be its own.
+  for (auto span = spanLooks_.rbegin(); span != spanLooks_.rend() - static_cast<ptrdiff_t>(from); ++span) {
     if (!span->looked || span->block != block) continue;
     span->looked = false;
     HtmlTag font;

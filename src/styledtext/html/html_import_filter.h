@@ -260,6 +260,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   struct OpenBlock {
     int64_t number = 0;
     std::string name;
+    size_t spansBefore = 0;  // spans open when it opened, none of which opened in it
   };
   std::vector<OpenBlock> openBlocks_;
   int64_t blocksOpened_ = 0;
