@@ -1107,6 +1107,12 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#meshDeform)\n  b.meshDeform.mesh = []",
        "Script error 55: The mesh of a meshDeform modifier is reached by its number, as in "
        "m.meshDeform.mesh[1].vertexList\n  in s.orm, line 5\n"},
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  put b.inker.lineColor",
+       "Script error 55: The model \"b\" has no inker modifier: addModifier(#inker) gives it one\n  in s.orm, line "
+       "4\n"},
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#toon)\n  b.removeModifier(#toon)\n"
+       "  b.toon.style = #toon",
+       "Script error 55: The model \"b\" has no toon modifier: addModifier(#toon) gives it one\n  in s.orm, line 6\n"},
       {"p = m.newModelResource(\"p\", #particle)\n  p.sizeRange = 5",
        "Script error 55: The sizeRange of particles is no value of its own: its settings are reached through it, as in "
        "p.sizeRange.start\n  in s.orm, line 4\n"},

@@ -113,7 +113,9 @@ TEST(ChainedReads, FailAsStepByStep) {
       {"o = m.newLight(\"l\", #point)\no.zork.green = 5", "\"Property not found | o.zork.green = 5 | #zork\""},
       {"o = m.newTexture(\"t\")\no.zork.green = 5", "\"Property not found | o.zork.green = 5 | #zork\""},
       {"o = m.newModelResource(\"r\", #box)\no.zork.green = 5", "\"Property not found | o.zork.green = 5 | #zork\""},
-      {"o = m.newModel(\"o\").addModifier(#toon)\nm.model(\"o\").toon.zork.green = 5",
+      // The model has a toon, which lacks the name.
+      {"o = m.newModel(\"o\", m.newModelResource(\"r\", #box))\no.addModifier(#toon)\n"
+       "m.model(\"o\").toon.zork.green = 5",
        "\"Property not found | m.model(\"o\").toon.zork.green = 5 | #zork\""},
       {"o = m.newShader(\"s\", #standard)\no.zork.green = 5", "\"Property not found | o.zork.green = 5 | #zork\""},
       {"g.zork.green = 5", "\"Property not found | g.zork.green = 5 | #green\""},

@@ -103,7 +103,14 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
   }
   ZunResult StringRep(ScriptValue& text) override { return model_->StringRep(text); }
   ZunResult GetIlk(Symbol& ilk) override { return model_->GetIlk(ilk); }
-  std::string FailureText(ZunResult result, Symbol name) override { return model_->FailureText(result, name); }
+  std::string FailureText(ZunResult result, Symbol name) override {
+    if (result == kErr3dNotFound && std::exchange(unstyled_, false) && model_->world() && model_->object()) {
+      const std::string style = style_ == symbolFor("toon") ? "toon" : "inker";
+      return fmt::format("The model \"{}\" has no {} modifier: addModifier(#{}) gives it one",
+                         NameInWorld(*model_->world(), Family3d::Models, *model_->object()), style, style);
+    }
+    return model_->FailureText(result, name);
+  }
 
  private:
   // A get stops at the first object that answers; a set goes to all and succeeds when any did. A set that none
@@ -113,10 +120,11 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
     QLXModel* model = model_->model();
     if (!model || !model_->world()) return kErr3dGone;
     ZunResult first = kErr3dNotFound;
-    bool any = false;
+    bool any = false, offered = false;
     const auto offer = [&](const ScriptValue& value) {
       Ref<IZunMmXValue> object;
       if (!value.isObject() || failed(unwrap(value, object))) return false;
+      offered = true;
       const ZunResult result = access(*object);
       if (!failed(result)) any = true;
       if (first == kErr3dNotFound || (all && (first == kErrNoSuchProperty || result != kErrNoSuchProperty))) {
@@ -139,6 +147,8 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
       if (style_ != Symbol{} && !carriesModifierShader(value)) continue;
       if (offer(value)) return kOk;
     }
+    // Neither a modifier nor a shader of the style is there: the model lacks the style, not the property.
+    unstyled_ = style_ != Symbol{} && !offered;
     return any ? kOk : first;
   }
 
@@ -157,6 +167,7 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
 
   Ref<CZun3dModelWrapper> model_;
   Symbol style_;
+  bool unstyled_ = false;
 };
 
 }  // namespace
