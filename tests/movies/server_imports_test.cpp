@@ -236,6 +236,21 @@ TEST(ServerImports, AMovieMemberFromAServerPlaysInItsSpriteOnceItHasCome) {
   }
 }
 
+// A script that links a movie member to a movie on a server asks the server for it once, also at an address with a
+// query, whose reply is never kept. Before, the member read the movie on its own before its download began, and then
+// the download asked for it again.
+TEST(ServerImports, LinkingAMovieMemberToAServerAsksForTheMovieOnce) {
+  TestBundle source;
+  source.author("inner.vmov", "b = new(#bitmap)\nb.image = image(30, 30, 32)");
+  ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(source.read("inner.vmov"))});
+  TestBundle bundle;
+  EXPECT_EQ(bundle.author("a.vmov", "m = new(#movie)\nm.fileName = kAddress\nput m.fileName = kAddress",
+                          {{"kAddress", server.url("/inner.vmov?v=2")}}),
+            "1");
+  EXPECT_TRUE(eventually([&] { return !server.requests().empty(); }));
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
 // A movie member whose server does not send the movie, or cuts it off, is named in the log with the reason, once, and
 // its server is not asked again; one whose server sends something that is no movie is named as damaged. Before, each
 // look at the member started the movie over from its server, about every other frame, and nothing was said of either.

@@ -36,6 +36,8 @@ bool load(MediaMessage& message, NestedMediaData& data) {
     if (!data.linkedMovie) data.linkedMovie = newLinkedMovie(*host.context);
     // The movie on a server is read from the member's own download of it: asked for again, an address with a query,
     // whose reply is never kept, would be fetched twice.
+    // Its download begins here if nothing began it, as when a script links the member to the movie.
+    if (path.isUrl()) mbr_OpenLinkedStream(host, member, true);
     int64_t position = 0;
     Ref<FileAccess> arriving;
     if (member.linkStream && member.linkStream->GetPos(position) != kErrStreamNotOpen)
