@@ -1107,6 +1107,12 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#meshDeform)\n  b.meshDeform.mesh = []",
        "Script error 55: The mesh of a meshDeform modifier is reached by its number, as in "
        "m.meshDeform.mesh[1].vertexList\n  in s.orm, line 5\n"},
+      {"s = m.newShader(\"s\", #standard)\n  put s.textureModeList[9]",
+       "Script error 113: The shader \"s\" has eight texture layers, 1 to 8: textureModeList[9] is none of them\n"
+       "  in s.orm, line 4\n"},
+      {"put m.shader(1).textureList[0]",
+       "Script error 121: The shader \"DefaultShader\" has eight texture layers, 1 to 8: textureList[0] is none of "
+       "them\n  in s.orm, line 3\n"},
       {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  put b.inker.lineColor",
        "Script error 55: The model \"b\" has no inker modifier: addModifier(#inker) gives it one\n  in s.orm, line "
        "4\n"},
@@ -1241,7 +1247,8 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "set its source to a texture\n  in s.orm, line 8\n"},
       {"s = m.newShader(\"s\", #standard)\n  s.textureList[3] = m.newTexture(\"t\")\n  m.deleteTexture(\"t\")\n"
        "  put s.textureList[9]",
-       "Script error 121: Invalid parameter: #textureList\n  in s.orm, line 6\n"},
+       "Script error 121: The shader \"s\" has eight texture layers, 1 to 8: textureList[9] is none of them\n"
+       "  in s.orm, line 6\n"},
       {"m.sendEvent(#animationEnded)",
        "Script error 121: #animationEnded is raised by the 3D world itself and cannot be sent\n  in s.orm, line 3\n"},
       {"m.sendEvent(#ping)",

@@ -820,7 +820,7 @@ put(x.child[1].child[0]);)";
       {"#javascript",
        "var w = _movie.newMember(symbol(\"quellarin3d\"));\nput(w.newShader(\"s\", "
        "symbol(\"standard\")).textureList[9]);",
-       "121: Invalid parameter: #textureList"},
+       "121: The shader \"s\" has eight texture layers, 1 to 8: textureList[9] is none of them"},
       {"#ormel", "w = new(#quellarin3d)\nw.camera(1).overlay.foo()", "5: The object has no such handler: #foo"},
       {"#ormel", "w = new(#quellarin3d)\nw.camera(1).overlay.show()", "5: The object has no such handler: #show"},
       {"#ormel", "w = new(#quellarin3d)\nw.newLight(\"l\", #point).color.show()",

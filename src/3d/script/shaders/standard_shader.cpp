@@ -96,7 +96,15 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
           "3D world: set the layer to a texture, or to VOID",
           layer, shader);
     }
-    return ShaderWrapper::FailureText(result, name);
+    const auto [property, layer] = std::exchange(outsideLayer_, {});
+    std::string words = ShaderWrapper::FailureText(result, name);
+    if (words.empty() && property == name && alive()) {
+      std::string shader;
+      getName(shader);
+      words = fmt::format("The shader \"{}\" has eight texture layers, 1 to 8: {}[{}] is none of them", shader,
+                          sym_GetName(name), layer);
+    }
+    return words;
   }
 
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
@@ -147,9 +155,15 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
 
   ZunResult getOwn(int32_t index, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     if (IsTextureLayerProperty(index)) {
+      outsideLayer_ = {};
       const ZunResult result = GetTextureLayerProperty(layers(), index, indexes, out);
       if (failed(result) && property == symbolFor("textureList"))
         deletedLayer_ = LayerOfDeletedTexture(layers(), indexes);
+      // A layer that no shader has is refused in words that say which layers there are.
+      if (failed(result) && indexes.size() == 1 && indexes[0].isInteger() &&
+          (indexes[0].integer() < 1 || indexes[0].integer() > 8)) {
+        outsideLayer_ = {property, indexes[0].integer()};
+      }
       return result;
     }
     for (const ColorRow& row : kColors) {
@@ -267,6 +281,8 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
 
   // The layer, from 1, that the last failed read of textureList met a deleted texture in; 0 for none.
   uint32_t deletedLayer_ = 0;
+  // The list and the layer number of the last read of a layer outside 1 to 8.
+  std::pair<Symbol, int64_t> outsideLayer_{};
 
   // The material that the shader's material id names, in the world's material palette.
   ZunResult lookUpMaterial(Ref<QLXMaterialResource>& out) {
