@@ -298,6 +298,25 @@ put bad, wrapped > 10)"),
             "0 1");
 }
 
+// A character's place is where the field draws it, whatever the line's alignment: the place of the end of "abc" in a
+// right-aligned field is the box's right edge, and the character found a pixel right of each place is that character.
+TEST(MemberScripting, ACharactersPlaceFollowsItsLinesAlignment) {
+  EXPECT_EQ(authored(R"(m = new(#field)
+m.rect = rect(0, 0, 100, 20)
+m.text = "abc"
+w = m.charPosToLoc(4).locH
+repeat with a in ["left", "center", "right"]
+  m.alignment = a
+  s = m.charPosToLoc(1).locH
+  found = []
+  repeat with c = 1 to 3
+    found.add(m.locToCharPos(m.charPosToLoc(c) + point(1, -2)))
+  end repeat
+  put a, s = [0, (100 - w) / 2, 100 - w][[#left, #center, #right].getPos(symbol(a))], m.charPosToLoc(4).locH - s = w, found
+end repeat)"),
+            "\"left\" 1 1 [1, 2, 3]\n\"center\" 1 1 [1, 2, 3]\n\"right\" 1 1 [1, 2, 3]");
+}
+
 // The picture of a two-bit image, which the file form cannot hold at two bits, is one of four bits in the same four
 // colours: a member given it, saved and played, reads and shows them.
 TEST(MemberScripting, ATwoBitImageHasAPictureInItsColours) {

@@ -266,7 +266,11 @@ bool getLineAtPoint(const Access& a) {
 bool getPointOfChar(const Access& a) {
   const Ref<FieldText> text = a.scaledText();
   const int32_t offset = fld_CharToOffset(*text, wrappingSub(a.value.start, 1));
-  return a.answerPoint(fld_PointOfOffset(*text, offset).value_or(GfxPoint{}));
+  const std::optional<GfxPoint> pen = fld_PointOfOffset(*text, offset);
+  if (!pen) return a.answerPoint({});
+  // The pen is measured from the start of its line, which a centred or right-aligned field moves along.
+  const int32_t line = fld_LineOfOffset(*text, offset);
+  return a.answerPoint({wrappingAdd(pen->x, line >= 0 ? text->lines[line].x : 0), pen->y});
 }
 
 bool getPointOfLine(const Access& a) {
