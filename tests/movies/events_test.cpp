@@ -1018,6 +1018,55 @@ TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
             "#b_stopMovie\n#a_stopMovie");
 }
 
+// A sound that a movie in a sprite plays brings its cue points to that movie's own scripts, as a movie on the stage
+// hears its own, and not to the stage's movie around it.
+TEST(Events, AMovieInASpriteHearsTheCuePointsOfItsSounds) {
+  TestBundle bundle;
+  bundle.write("tone.wav", waveFile(22050, 1, 22050,
+                                    [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); },
+                                    {{100, "one"}, {300, "two"}}));
+  ASSERT_EQ(bundle.author("b.vmov", R"(
+    t = new(#sound)
+    t.importFileInto(kWave)
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = kScript
+    beginRecording
+    updateFrame
+    endRecording)",
+                          {{"kWave", bundle / "tone.wav"},
+                           {"kScript",
+                            "on startMovie\nsound(1).play(member(1))\nend\n"
+                            "on cuePassed channel, number, name\nput #b_cue, channel, number, name\nend\n"
+                            "on exitFrame\ngo the frame\nend"}}),
+            "");
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    m = new(#movie)
+    m.fileName = kPath
+    m.scriptsEnabled = TRUE
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = kScript
+    beginRecording
+    sprite(1).member = m
+    updateFrame
+    endRecording)",
+                          {{"kScript",
+                            "on cuePassed channel, number, name\nput #a_cue, number\nend\n"
+                            "on exitFrame\ngo the frame\nend"},
+                           {"kPath", bundle / "b.vmov"}}),
+            "");
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  HeadlessPlayer player(bundle);
+  std::string heard;
+  for (int tick = 0; tick < 600 && heard.find("\"two\"") == std::string::npos; ++tick) {
+    player.tick();
+    const std::string said = player.output();
+    if (!said.empty()) heard += (heard.empty() ? "" : "\n") + said;
+  }
+  EXPECT_EQ(heard, "#b_cue #sound1 1 \"one\"\n#b_cue #sound1 2 \"two\"");
+}
+
 // What the startMovie of a movie in a sprite changes shows with the frame of the stage around it, and only as that
 // stage's movie lets its stage be shown: a stage locked from the start keeps its first picture.
 TEST(Events, AMovieInASpriteStartsWithinTheFramesOfItsStage) {

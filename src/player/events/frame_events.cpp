@@ -316,6 +316,8 @@ void evt_IdleForNested(MovieScriptEnv& env) {
   if (untilNextIdle(env) == 0) {
     env.nextIdleTime = time_Milliseconds() + static_cast<uint32_t>(env.idlePeriod) * kMillisecondsPerIdleTick;
     evt_SendEvent(env, ScriptEvent::Idle);
+    // The cue points of the sounds that this movie plays wait for its own idle, as the stage's do for the stage's.
+    plr_DeliverCuePoints(env);
   }
 }
 
