@@ -166,6 +166,36 @@ end)"}}),
   EXPECT_EQ(player.output(), "1 10 0\n2 10 0\n3 20 0\n4 12 1\n5 12 0\n6 12 0");
 }
 
+// A backwards `go` plays the tempo in force at the frame it reaches, also in a score long enough that the frame is
+// reached from a frame kept part way through: frame 90 of 110 runs at frame 1's 60 after frame 100's 50 was passed.
+TEST(Tempo, ABackwardsGoPlaysTheTempoOfTheFrameItReaches) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kScript
+    beginRecording
+    repeat with i = 1 to 110
+      if i = 1 then the frameTempo = 60
+      if i = 100 then the frameTempo = 50
+      updateFrame
+    end repeat
+    endRecording)",
+                          {{"kScript", R"(on enterFrame
+  global gone
+  if the frame = 90 or the frame = 100 then put the frame, the frameTempo
+  if the frame = 110 then
+    if gone then halt
+    gone = 1
+    go 90
+  end if
+end)"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(1200);
+  EXPECT_EQ(player.output(), "90 60\n100 50\n90 60\n100 50");
+}
+
 // The wipe's steps come every whole 16 ms, so that it takes a little under its second; one that the playhead reached
 // begins and ends on a turn of the main loop.
 TEST(Tempo, ATransitionTakesItsTimeHeadlessWhoeverMovedThePlayhead) {

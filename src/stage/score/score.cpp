@@ -68,6 +68,7 @@ void restoreSnapshot(ScoreRecord& score, int frame) {
   head.frame = snapshot.frame;
   head.readPosition = snapshot.readPosition;
   head.palette = snapshot.palette;
+  if (snapshot.tempo) head.tempo = *snapshot.tempo;
 }
 
 // Snapshots are spread evenly over the bytes of the score, since decoding costs by the byte.
@@ -77,16 +78,20 @@ void takeSnapshots(ScoreRecord& score) {
   const size_t length = kScoreHeaderSize + frames.records.size();
   int notBefore = std::min(frames.header.frameCount / 2, kSnapshotSpacing);
   MovieMemberRef palette;
+  std::optional<int16_t> tempo;
   FrameReader reader(frames);
   const size_t step =
       std::min(length / (kEvenSnapshots + 1), kSnapshotBuffers * reader.frame().size() * sizeof(ChannelRecord));
   while (reader.next()) {
     const MovieMemberRef named = reader.frame()[kPaletteChannel].member(effect_field::kMember);
     if (named.castLib != 0 && named.member != 0) palette = named;
+    const ChannelRecord& tempoRecord = reader.frame()[kTempoChannel];
+    if (tempoRecord.get(tempo_field::kWaitCode) == kWaitTempo)
+      tempo = static_cast<int16_t>(tempoRecord.get(tempo_field::kArgument));
     const size_t position = reader.behind().size();
     const size_t due = score.snapshots.size() * step;
     if (reader.frameNumber() <= notBefore || kScoreHeaderSize + position < due) continue;
-    score.snapshots.push_back({reader.frameNumber(), reader.frame(), position, palette});
+    score.snapshots.push_back({reader.frameNumber(), reader.frame(), position, palette, tempo});
     notBefore += kSnapshotSpacing;
   }
 }

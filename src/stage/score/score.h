@@ -50,6 +50,7 @@ struct KeyFrameSnapshot {
   FrameBuffer buffer;
   size_t readPosition;
   MovieMemberRef palette;
+  std::optional<int16_t> tempo;  // the last tempo named at or before the frame, if any was
 };
 
 // What scripts have done to the channels.
