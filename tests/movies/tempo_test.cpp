@@ -166,34 +166,46 @@ end)"}}),
   EXPECT_EQ(player.output(), "1 10 0\n2 10 0\n3 20 0\n4 12 1\n5 12 0\n6 12 0");
 }
 
-// A backwards `go` plays the tempo in force at the frame it reaches, also in a score long enough that the frame is
-// reached from a frame kept part way through: frame 90 of 110 runs at frame 1's 60 after frame 100's 50 was passed.
+// A backwards `go` plays the tempo in force at the frame it reaches, as the frame played the first time: the movie's
+// own where no frame before it names one, and in a score long enough that the frame is reached from a frame kept part
+// way through, the tempo named before that (frame 90 of 110 runs at frame 1's 60 after frame 100's 50 was passed).
 TEST(Tempo, ABackwardsGoPlaysTheTempoOfTheFrameItReaches) {
-  TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    m = new(#script)
-    m.scriptType = #movie
-    m.scriptText = kScript
-    beginRecording
-    repeat with i = 1 to 110
-      if i = 1 then the frameTempo = 60
-      if i = 100 then the frameTempo = 50
-      updateFrame
-    end repeat
-    endRecording)",
-                          {{"kScript", R"(on enterFrame
+  struct Case {
+    int frames, firstAt, first, secondAt, second, seen;
+    const char* played;
+  };
+  // A new movie's own tempo is 30.
+  for (const Case& c : {Case{110, 1, 60, 100, 50, 90, "90 60\n100 50\n90 60\n100 50"},
+                        Case{5, 0, 0, 3, 5, 2, "2 30\n3 5\n2 30\n3 5"}}) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov",
+                            fmt::format(R"(
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = kScript
+      beginRecording
+      repeat with i = 1 to {}
+        if i = {} then the frameTempo = {}
+        if i = {} then the frameTempo = {}
+        updateFrame
+      end repeat
+      endRecording)",
+                                        c.frames, c.firstAt, c.first, c.secondAt, c.second),
+                            {{"kScript", fmt::format(R"(on enterFrame
   global gone
-  if the frame = 90 or the frame = 100 then put the frame, the frameTempo
-  if the frame = 110 then
+  if the frame = {} or the frame = {} then put the frame, the frameTempo
+  if the frame = {} then
     if gone then halt
     gone = 1
-    go 90
+    go {}
   end if
-end)"}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(1200);
-  EXPECT_EQ(player.output(), "90 60\n100 50\n90 60\n100 50");
+end)",
+                                                     c.seen, c.secondAt, c.frames, c.seen)}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(1200);
+    EXPECT_EQ(player.output(), c.played) << c.frames;
+  }
 }
 
 // The wipe's steps come every whole 16 ms, so that it takes a little under its second; one that the playhead reached

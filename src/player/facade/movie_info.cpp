@@ -94,7 +94,9 @@ int16_t plr_GetScoreHeaderWord(const MovieRecord& movie) {
 }
 
 void plr_SetScoreHeaderWord(MovieRecord& movie, int16_t tempo) {
-  if (movie.stage->score) score_SetTempo(*movie.stage->score, std::max<int16_t>(tempo, 1));
+  if (!movie.stage->score) return;
+  movie.stage->score->movieTempo = std::max<int16_t>(tempo, 1);
+  score_SetTempo(*movie.stage->score, movie.stage->score->movieTempo);
 }
 
 }  // namespace ruvi

@@ -105,6 +105,7 @@ Ref<ScoreRecord> score_New(PlayerRecord* player, int16_t tempo, StageContext* ow
   Ref<ScoreRecord> score = makeRef<ScoreRecord>();
   score->player = player;
   score->ownerStage = ownerStage;
+  score->movieTempo = tempo;
   score->head.tempo = tempo;
   score_AllocBuffers(*score, kMaxSpriteChannels);
   return score;
@@ -142,6 +143,7 @@ void score_Rewind(ScoreRecord& score) {
   head.frame = 0;
   head.readPosition = 0;
   head.palette = {};
+  head.tempo = score.movieTempo;
 }
 
 bool score_StepFrame(ScoreRecord& score, Tracking tracking) {

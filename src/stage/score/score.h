@@ -76,6 +76,7 @@ struct ScoreRecord : RefCounted {
   StageContext* ownerStage = nullptr;  // hears of changes; may be null
   FilmLoopSource filmLoop;
   uint32_t productVersion = 0;
+  int16_t movieTempo = 0;  // the movie's own, in force until a frame names one
 
   Ref<ScoreData> data;
   int spriteChannelCount = kMaxSpriteChannels;
