@@ -210,17 +210,17 @@ TEST(ServerImports, AMovieMemberFromAServerPlaysInItsSpriteOnceItHasCome) {
     SCOPED_TRACE(address);
     // The server listens only once the movie is authored, so that the requests it counts are the played movie's alone:
     // authoring reads the member's file too, and its requests may come in late.
-    const uint16_t port = unusedPort();
+    ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(movie)}, ScriptedServer::Start::Later);
     TestBundle bundle;
     bundle.author("a.vmov",
                   "m = new(#movie)\nm.fileName = kAddress\nf = new(#script)\nf.scriptType = #score\n"
                   "f.scriptText = kFrame\nbeginRecording\nsprite(1).member = m\nsprite(1).loc = point(100, 100)\n"
                   "set the frameScript to f.number\nupdateFrame\nendRecording",
-                  {{"kAddress", loopbackUrl(port, address)},
+                  {{"kAddress", server.url(address)},
                    {"kFrame",
                     "on exitFrame\n  global shown\n  if member(1).loaded and not shown then\n"
                     "    shown = TRUE\n    put member(1).width\n  end if\n  go the frame\nend"}});
-    ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(movie)}, port);
+    server.listen();
     HeadlessPlayer player(bundle);
     std::string output;
     EXPECT_TRUE(eventually([&] {
@@ -244,10 +244,10 @@ TEST(ServerImports, LinkingAMovieMemberToAServerAsksForTheMovieOnce) {
   source.author("inner.vmov", "b = new(#bitmap)\nb.image = image(30, 30, 32)");
   ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(source.read("inner.vmov"))});
   TestBundle bundle;
-  EXPECT_EQ(bundle.author("a.vmov", "m = new(#movie)\nm.fileName = kAddress\nput m.fileName = kAddress",
+  // Preloaded, the movie has come before authoring ends, so its request is not lost with the session.
+  EXPECT_EQ(bundle.author("a.vmov", "m = new(#movie)\nm.fileName = kAddress\nm.preLoad()\nput m.loaded",
                           {{"kAddress", server.url("/inner.vmov?v=2")}}),
             "1");
-  EXPECT_TRUE(eventually([&] { return !server.requests().empty(); }));
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -271,14 +271,14 @@ TEST(ServerImports, AMovieMemberThatItsServerDoesNotSendIsNamedAndNotAskedForAga
   };
   for (const auto& [reply, said] : cases) {
     TestBundle bundle;
-    const uint16_t port = unusedPort();
+    ScriptedServer server(reply, ScriptedServer::Start::Later);
     bundle.author("a.vmov",
                   "m = new(#movie)\nm.fileName = kAddress\nf = new(#script)\nf.scriptType = #score\n"
                   "f.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\nbeginRecording\n"
                   "sprite(1).member = m\nset the frameScript to f.number\nupdateFrame\nendRecording",
-                  {{"kAddress", loopbackUrl(port, "/inner.vmov")}});
+                  {{"kAddress", server.url("/inner.vmov")}});
     // Listening once the movie is authored, the server counts the played movie's requests alone.
-    ScriptedServer server(reply, port);
+    server.listen();
     // The log is read from before the player opens the movie, whose first frame may already find the member's file.
     testing::internal::CaptureStderr();
     HeadlessPlayer player(bundle);

@@ -13,17 +13,27 @@
 namespace ruvi {
 namespace {
 
-// On `port`, or on one that the system picks when it is 0, which `port` then holds.
-Descriptor listenOnLoopback(uint16_t& port) {
-  Descriptor listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address = {.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+// A port on the loopback interface that the system picks, bound, which `port` then holds; connections to it are
+// refused until it listens.
+Descriptor bindOnLoopback(uint16_t& port) {
+  Descriptor bound(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address = {.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
   auto* generic = reinterpret_cast<sockaddr*>(&address);
   socklen_t size = sizeof address;
-  if (bind(listener.get(), generic, size) || listen(listener.get(), SOMAXCONN) ||
-      getsockname(listener.get(), generic, &size)) {
-    throw std::runtime_error("cannot listen on the loopback interface");
+  if (bind(bound.get(), generic, size) || getsockname(bound.get(), generic, &size)) {
+    throw std::runtime_error("cannot bind on the loopback interface");
   }
   port = ntohs(address.sin_port);
+  return bound;
+}
+
+void startListening(const Descriptor& bound) {
+  if (listen(bound.get(), SOMAXCONN)) throw std::runtime_error("cannot listen on the loopback interface");
+}
+
+Descriptor listenOnLoopback(uint16_t& port) {
+  Descriptor listener = bindOnLoopback(port);
+  startListening(listener);
   return listener;
 }
 
@@ -60,8 +70,13 @@ bool eventually(const std::function<bool()>& step) {
   return false;
 }
 
-ScriptedServer::ScriptedServer(std::function<Reply(const std::string&)> answer, uint16_t port)
-    : answer_(std::move(answer)), port_(port), listener_(listenOnLoopback(port_)) {
+ScriptedServer::ScriptedServer(std::function<Reply(const std::string&)> answer, Start start)
+    : answer_(std::move(answer)), listener_(bindOnLoopback(port_)) {
+  if (start == Start::Now) listen();
+}
+
+void ScriptedServer::listen() {
+  startListening(listener_);
   acceptor_ = std::jthread([this] {
     std::vector<std::jthread> workers;
     while (Descriptor connection{accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC)}) {

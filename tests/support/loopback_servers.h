@@ -33,11 +33,13 @@ class ScriptedServer {
     std::vector<std::string> later;           // Part i waits until `release` has been called i + 1 times.
   };
 
-  // On `port` when given, as one from `unusedPort`, so that a movie can be authored with the address before anything
-  // answers there.
-  explicit ScriptedServer(std::function<Reply(const std::string& request)> answer, uint16_t port = 0);
-  explicit ScriptedServer(const Reply& reply, uint16_t port = 0)
-      : ScriptedServer([reply](const std::string&) { return reply; }, port) {}
+  // A server started `Later` holds its port but refuses connections until `listen`, so that a movie can be authored
+  // with its address before anything answers there.
+  enum class Start { Now, Later };
+
+  explicit ScriptedServer(std::function<Reply(const std::string& request)> answer, Start start = Start::Now);
+  explicit ScriptedServer(const Reply& reply, Start start = Start::Now)
+      : ScriptedServer([reply](const std::string&) { return reply; }, start) {}
   ~ScriptedServer();
 
   // Status 200 with the body's length.
@@ -47,6 +49,7 @@ class ScriptedServer {
   std::string url(std::string_view path = "/") const { return loopbackUrl(port_, path); }
   std::vector<std::string> requests();
   void release();
+  void listen();
 
  private:
   void serve(const Descriptor& connection);
