@@ -171,9 +171,12 @@ void ShadowWork::finish(const Raster& surface, const GfxRect& clip, bool drawObj
   }
 }
 
+// The two samples of a pixel read a 2 by 2 footprint on each side, one pixel past the whole offset, so the margin on
+// the right and at the bottom is never less than that pixel, even when no blur widens it (quality 0).
 GfxRect bevelMaskPlace(const GfxRect& clip, const ShadowOffset& o, const BlurReach& reach) {
   const int32_t gx = std::abs(o.ix) + reach.rx, gy = std::abs(o.iy) + reach.ry;
-  return {clip.left - gx - 1, clip.top - gy - 1, clip.right + gx, clip.bottom + gy};
+  const int32_t right = std::abs(o.ix) + std::max(reach.rx, 1), bottom = std::abs(o.iy) + std::max(reach.ry, 1);
+  return {clip.left - gx - 1, clip.top - gy - 1, clip.right + right, clip.bottom + bottom};
 }
 
 GfxRect shadowMaskPlace(const GfxRect& clip, const ShadowOffset& o, const BlurReach& reach) {
