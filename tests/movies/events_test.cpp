@@ -1106,6 +1106,66 @@ TEST(Events, AClickInAMovieInASpriteIsWhereItCameInThatMovie) {
             "point(30, 30) point(30, 30) 1 0 member(4, 1) 4 1\npoint(34, 32) point(34, 32) 1 1 member(4, 1) 4 1");
 }
 
+// What a click's handler changes in a movie that plays in a sprite is drawn, on the sprite clicked and on the others:
+// the mouseUp of the black square at (30, 30) in the movie paints the square beside it, at (100, 30), red and puts
+// another word in the field below, by a member's image as by a field's text, in Ormel and JavaScript.
+TEST(Events, WhatAClickChangesInAMovieInASpriteIsDrawnOnItsOtherSprites) {
+  for (const char* handler : {"on mouseUp me\nmember(4).image = member(5).image\nmember(6).text = \"WWWWWWWW\"\nend",
+                              "//\nfunction mouseUp(me) { member(4).image = member(5).image; "
+                              "member(6).text = \"WWWWWWWW\"; }"}) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("b.vmov", R"(
+      f = new(#script)
+      f.scriptType = #score
+      f.scriptText = kStay
+      s = new(#script)
+      s.scriptType = #score
+      if kSprite starts "//" then s.scriptSyntax = #javascript
+      s.scriptText = kSprite
+      art = image(40, 40, 32)
+      art.fill(art.rect, rgb(0, 0, 0))
+      new(#bitmap).image = art
+      new(#bitmap).image = art
+      red = image(40, 40, 32)
+      red.fill(red.rect, rgb(255, 0, 0))
+      new(#bitmap).image = red
+      t = new(#field)
+      t.text = ""
+      t.fontSize = 24
+      t.rect = rect(0, 0, 200, 40)
+      beginRecording
+      sprite(1).member = member(3)
+      sprite(1).loc = point(30, 30)
+      sprite(1).scriptNum = 2
+      sprite(2).member = member(4)
+      sprite(2).loc = point(100, 30)
+      sprite(3).member = member(6)
+      sprite(3).loc = point(10, 100)
+      set the frameScript to 1
+      updateFrame
+      endRecording)",
+                            {{"kStay", kStay}, {"kSprite", handler}}),
+              "");
+    ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(100, 50, 420, 290)", {}), "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(10));
+    EXPECT_EQ(player.pixel(150, 65), 0u) << handler;
+    const auto inked = [&] {
+      int count = 0;
+      for (int y = 100; y < 120; ++y) {
+        for (int x = 105; x < 205; ++x) count += (player.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+      }
+      return count;
+    };
+    EXPECT_EQ(inked(), 0) << handler;
+    player.click({115, 65});
+    player.tick(4);
+    EXPECT_EQ(player.output(), "") << handler;
+    EXPECT_EQ(player.pixel(150, 65) & 0xFFFFFF, 0xFF0000u) << handler;
+    EXPECT_GT(inked(), 20) << handler;
+  }
+}
+
 // A movie that plays in a sprite at (100, 50) reads the word and the character under the pointer in its own field,
 // whose line starts at (110, 60) on the stage: the first character just inside it, and the second word further on.
 TEST(Events, AMovieInASpriteReadsTheCharacterUnderThePointerInItsOwnField) {
