@@ -1363,6 +1363,46 @@ TEST(Events, AFieldInAMovieInASpriteTakesTheKeys) {
   EXPECT_EQ(player.output(), "\"hxello 1\"\n\"hxello 1\"\n\"hyxello 1\"\n\"outer z\"");
 }
 
+// What the keyUp of a movie that plays in a sprite changes is drawn on its other sprites: a key typed in its field
+// paints the black square at (100, 30) in the movie red.
+TEST(Events, WhatAKeyChangesInAMovieInASpriteIsDrawnOnItsOtherSprites) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("b.vmov", R"(
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kInner
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kStay
+    f = new(#field)
+    f.text = "hello"
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    new(#bitmap).image = art
+    art.fill(art.rect, rgb(255, 0, 0))
+    new(#bitmap).image = art
+    beginRecording
+    sprite(1).member = f
+    sprite(1).loc = point(10, 10)
+    sprite(1).editable = true
+    sprite(2).member = member(4)
+    sprite(2).loc = point(100, 30)
+    set the frameScript to 2
+    updateFrame
+    endRecording)",
+                          {{"kInner", "on keyUp\nmember(4).image = member(5).image\nput 1\nend"}, {"kStay", kStay}}),
+            "");
+  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(100, 50, 740, 530)", {}), "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(5));
+  EXPECT_EQ(player.pixel(200, 80), 0u);
+  clickAt(player, {115, 62}, false);
+  player.key(0, 'x');
+  player.tick(3);
+  EXPECT_EQ(player.output(), "1");
+  EXPECT_EQ(player.pixel(200, 80) & 0xFFFFFF, 0xFF0000u);
+}
+
 // The field being edited in a blurred movie in a sprite that reaches past the stage's edges, or whose left edge lies
 // off the stage with the field's start, shows its text where the movie shows the field: from (110, 60), or from
 // (-5, 60) with the caret off the stage, and nothing where the field would lie if the movie began at the stage's top

@@ -24,6 +24,7 @@ void moveFocusOn(MovieScriptEnv& env) {
 }
 
 bool sendToFocus(MovieScriptEnv& env, const EventRecord& record, ScriptEvent event, SpriteDelivery delivery) {
+  const PlayedMovieStage played(focusStage(env));
   const StageScope scope(env, focusStage(env));
   return evt_SendSpriteEvent(env, env.focusChannel, record, event, delivery);
 }

@@ -37,31 +37,6 @@ using enum ScriptEvent;
 constexpr int kMostRolloverTurns = 4;
 
 // One press, move or release, in the movie and on the stage that was pressed.
-// While a click in a movie that a sprite plays is handled, that movie's stage is the sprite's, as while the sprite
-// steps it: what its handlers change is then drawn in the stage that shows it.
-class PlayedMovieStage {
- public:
-  explicit PlayedMovieStage(StageContext& stage) : stage_(&stage) {
-    if (!stage.isNestedCopy || !stage.parent) return;
-    const int index = plr_ParentSpriteOf(stage) - 1;
-    if (!stage.parent->hasChannel(index)) return;
-    const SpriteMedia& media = stage.parent->sprites[index].media;
-    if (media.nested.get() != &stage || !media.linkedMovie || media.linkedMovie.get() != stage.movie) return;
-    movie_ = media.linkedMovie;
-    saved_ = std::exchange(movie_->stage, &stage);
-  }
-  ~PlayedMovieStage() {
-    if (movie_) movie_->stage = saved_;
-  }
-  PlayedMovieStage(const PlayedMovieStage&) = delete;
-  PlayedMovieStage& operator=(const PlayedMovieStage&) = delete;
-
- private:
-  const Ref<StageContext> stage_;
-  std::shared_ptr<MovieRecord> movie_;
-  StageContext* saved_ = nullptr;
-};
-
 class Click {
  public:
   Click(MovieScriptEnv& env, StageContext& stage, const EventRecord& record)

@@ -1,5 +1,7 @@
 #include "player/playback/sprite_input.h"
 
+#include <utility>
+
 #include "movie/cast/cast_table.h"
 #include "movie/member/media_message.h"
 #include "player/events/delivery.h"
@@ -37,6 +39,20 @@ int plr_ParentSpriteOf(const StageContext& nested) {
     if (nested.parent->sprites[index].media.nested == &nested) return index + 1;
   }
   return 0;
+}
+
+PlayedMovieStage::PlayedMovieStage(StageContext& stage) : stage_(&stage) {
+  if (!stage.isNestedCopy || !stage.parent) return;
+  const int index = plr_ParentSpriteOf(stage) - 1;
+  if (!stage.parent->hasChannel(index)) return;
+  const SpriteMedia& media = stage.parent->sprites[index].media;
+  if (media.nested.get() != &stage || !media.linkedMovie || media.linkedMovie.get() != stage.movie) return;
+  movie_ = media.linkedMovie;
+  saved_ = std::exchange(movie_->stage, &stage);
+}
+
+PlayedMovieStage::~PlayedMovieStage() {
+  if (movie_) movie_->stage = saved_;
 }
 
 bool plr_SendActorEvent(StageContext& stage, int channel, ActorEvent event, const EventRecord& record) {
