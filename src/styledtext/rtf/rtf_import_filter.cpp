@@ -129,6 +129,24 @@ std::string fontNameText(std::string_view bytes, CodePage codePage) {
   return txt_ToUtf8(bytes, codePage).value_or(std::string());
 }
 
+// A look at the source's bytes from the next one on, that reads none of them: `at` counts the bytes looked past.
+struct SourceAhead {
+  SteImportSource& source;
+  size_t at = 0;
+
+  void skipBlanks() {
+    while (source.PeekAhead(at) == ' ' || source.PeekAhead(at) == '\r' || source.PeekAhead(at) == '\n') ++at;
+  }
+  // Looks past `text` where it stands next.
+  bool matches(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (source.PeekAhead(at + i) != static_cast<uint8_t>(text[i])) return false;
+    }
+    at += text.size();
+    return true;
+  }
+};
+
 }  // namespace
 
 int16_t TwipsToUnits(int64_t twips, bool isUnsigned) {
@@ -965,25 +983,15 @@ bool SteRTFImportFilter::readShapeWords() {
   // {\sn gtextUNICODE}{\sv words}: the name, then the value, each a group of the property's.
   constexpr std::string_view kOpening = "{\\sn";
   constexpr std::string_view kName = "gtextUNICODE";
-  size_t at = 0;
-  const auto skipBlanks = [&] {
-    while (source_.PeekAhead(at) == ' ' || source_.PeekAhead(at) == '\r' || source_.PeekAhead(at) == '\n') ++at;
-  };
-  const auto matches = [&](std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (source_.PeekAhead(at + i) != static_cast<uint8_t>(text[i])) return false;
-    }
-    at += text.size();
-    return true;
-  };
-  skipBlanks();
-  if (!matches(kOpening) || source_.PeekAhead(at) != ' ') return false;
-  skipBlanks();
-  if (!matches(kName)) return false;
-  const size_t nameEnd = at;
-  while (source_.PeekAhead(at) == ' ') ++at;
-  if (source_.PeekAhead(at) != '}') return false;
-  const size_t blanksAfterName = at - nameEnd;
+  SourceAhead ahead{source_};
+  ahead.skipBlanks();
+  if (!ahead.matches(kOpening) || source_.PeekAhead(ahead.at) != ' ') return false;
+  ahead.skipBlanks();
+  if (!ahead.matches(kName)) return false;
+  const size_t nameEnd = ahead.at;
+  while (source_.PeekAhead(ahead.at) == ' ') ++ahead.at;
+  if (source_.PeekAhead(ahead.at) != '}') return false;
+  const size_t blanksAfterName = ahead.at - nameEnd;
   std::string words = readGroupText();
   words.erase(0, words.find(kName) + kName.size() + blanksAfterName);
   // The words go in again as a text box's, in the source's own escapes: a paragraph of their own where they stand.
@@ -1024,23 +1032,14 @@ bool SteRTFImportFilter::readShapeImage() {
   // passed over.
   constexpr std::string_view kName = "{\\sn pib}";
   constexpr std::string_view kValue = "{\\sv";
-  size_t at = 0;
-  const auto skipBlanks = [&] {
-    while (source_.PeekAhead(at) == ' ' || source_.PeekAhead(at) == '\r' || source_.PeekAhead(at) == '\n') ++at;
-  };
-  const auto matches = [&](std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (source_.PeekAhead(at + i) != static_cast<uint8_t>(text[i])) return false;
-    }
-    at += text.size();
-    return true;
-  };
-  skipBlanks();
-  if (footnoteDepth_ > 0 || shapeTextDepth_ > 0 || !matches(kName)) return false;
-  skipBlanks();
-  if (!matches(kValue) || (source_.PeekAhead(at) != ' ' && source_.PeekAhead(at) != '{')) return false;
+  SourceAhead ahead{source_};
+  ahead.skipBlanks();
+  if (footnoteDepth_ > 0 || shapeTextDepth_ > 0 || !ahead.matches(kName)) return false;
+  ahead.skipBlanks();
+  if (!ahead.matches(kValue) || (source_.PeekAhead(ahead.at) != ' ' && source_.PeekAhead(ahead.at) != '{'))
+    return false;
   // The name's group is passed over whole; the value's group is read as the text's own, its picture with it.
-  const size_t nameEnd = at - kValue.size();
+  const size_t nameEnd = ahead.at - kValue.size();
   uint8_t byte = 0;
   for (size_t i = 0; i < nameEnd; ++i) (void)ReadChar(byte);
   shapeWordsDepth_ = shapeDepth_;
