@@ -1746,12 +1746,28 @@ TEST(Events, AMovieInASpriteHearsOfItsOwnSoundsInItsSoundObject) {
   }
 }
 
+// Writes tone.wav, a second of a tone, and authors b.vmov, which loops it as a frame sound in the frames that `frames`
+// records, the sound member as s; gives what authoring said. `texts` names the tone's file kFile.
+std::string authorLoopingToneMovie(TestBundle& bundle, const ScriptTexts& texts, std::string_view frames) {
+  constexpr int kRate = 22050;
+  bundle.write("tone.wav", waveFile(kRate, 1, kRate,
+                                    [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); }));
+  return bundle.author("b.vmov",
+                       fmt::format(R"(
+      s = new(#sound)
+      s.importFileInto(kFile)
+      s.loop = TRUE
+      beginRecording{}
+      endRecording)",
+                                   frames),
+                       texts);
+}
+
 // The frame sounds of a movie that plays in a sprite stop when its sprite leaves, as those of a movie on the stage do
 // when it stops: no frame of it is there to hold them. They play on while another sprite still shows that movie, and
 // a frame sound of the movie around it plays on, also one that took over their channel. Before, the inner movie's
 // looping sound went on for good after its sprites had gone, and nothing but a script's sound stop could end it.
 TEST(Events, AMovieInASpriteTakesItsFrameSoundsAwayWithIt) {
-  constexpr int kRate = 22050;
   const struct {
     const char* shown;  // statements of the outer movie's frame i
     const char* heard;
@@ -1774,21 +1790,12 @@ TEST(Events, AMovieInASpriteTakesItsFrameSoundsAwayWithIt) {
   for (const auto& [shown, heard] : kCases) {
     SCOPED_TRACE(shown);
     TestBundle bundle;
-    bundle.write("tone.wav", waveFile(kRate, 1, kRate, [](int64_t frame, int) {
-                   return static_cast<int16_t>(frame % 2 ? 8000 : -8000);
-                 }));
     const ScriptTexts texts{{"kFile", bundle / "tone.wav"}, {"kPath", bundle / "b.vmov"}};
-    ASSERT_EQ(bundle.author("b.vmov", R"(
-      s = new(#sound)
-      s.importFileInto(kFile)
-      s.loop = TRUE
-      beginRecording
+    ASSERT_EQ(authorLoopingToneMovie(bundle, texts, R"(
       repeat with i = 1 to 2
         set the frameSound1 to s.number
         updateFrame
-      end repeat
-      endRecording)",
-                            texts),
+      end repeat)"),
               "");
     bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
     ASSERT_EQ(bundle.author("a.vmov",
@@ -1821,7 +1828,6 @@ TEST(Events, AMovieInASpriteTakesItsFrameSoundsAwayWithIt) {
 // The soundEnabled of the movie around it holds for a movie in a sprite: its frame sound keeps silent while sound is
 // off and starts again once it is back on, as the outer movie's own does.
 TEST(Events, AMovieInASpriteKeepsItsFrameSoundsSilentWhileSoundIsOff) {
-  constexpr int kRate = 22050;
   const struct {
     int soundFrom;  // the inner movie's first frame with the sound
     const char* switches;
@@ -1834,23 +1840,14 @@ TEST(Events, AMovieInASpriteKeepsItsFrameSoundsSilentWhileSoundIsOff) {
   for (const auto& [soundFrom, switches, heard] : kCases) {
     SCOPED_TRACE(switches);
     TestBundle bundle;
-    bundle.write("tone.wav", waveFile(kRate, 1, kRate, [](int64_t frame, int) {
-                   return static_cast<int16_t>(frame % 2 ? 8000 : -8000);
-                 }));
     const ScriptTexts texts{{"kFile", bundle / "tone.wav"}, {"kPath", bundle / "b.vmov"}};
-    ASSERT_EQ(bundle.author("b.vmov",
-                            fmt::format(R"(
-      s = new(#sound)
-      s.importFileInto(kFile)
-      s.loop = TRUE
-      beginRecording
+    ASSERT_EQ(authorLoopingToneMovie(bundle, texts,
+                                     fmt::format(R"(
       repeat with i = 1 to 6
         if i >= {} then set the frameSound1 to s.number
         updateFrame
-      end repeat
-      endRecording)",
-                                        soundFrom),
-                            texts),
+      end repeat)",
+                                                 soundFrom)),
               "");
     bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
     ScriptTexts outer = texts;
