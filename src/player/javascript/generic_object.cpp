@@ -3,6 +3,7 @@
 #include <js/PropertyAndElement.h>
 #include <js/String.h>
 #include <js/Symbol.h>
+#include <optional>
 
 #include "player/javascript/crossing.h"
 #include "player/javascript/open_object.h"
@@ -361,15 +362,30 @@ bool getMethod(JSContext* cx, Symbol name, JS::MutableHandleValue out) {
   return out.isObject();
 }
 
+// The player object that a method of the language's own is called on, with its value; with none, the call gives
+// undefined.
+struct CalledOn {
+  ValueObject& object;
+  VmContext& vm;
+  ScriptValue value;
+};
+
+std::optional<CalledOn> calledOn(JSContext* cx, const JS::CallArgs& call) {
+  call.rval().setUndefined();
+  ValueObject* object = call.thisv().isObject() ? unwrapGenericObject(&call.thisv().toObject()) : nullptr;
+  if (!object) return std::nullopt;
+  VmContext& vm = crossToOwner(cx);
+  return CalledOn{*object, vm, genericValue(vm, *object)};
+}
+
 // What the object's value is to JavaScript's JSON: a list is an array of its items, a property list an object of its
 // keys' names, each value in turn as JSON takes it.
 bool jsonNative(JSContext* cx, unsigned count, JS::Value* values) {
   const JS::CallArgs call = JS::CallArgsFromVp(count, values);
-  call.rval().setUndefined();
-  ValueObject* object = call.thisv().isObject() ? unwrapGenericObject(&call.thisv().toObject()) : nullptr;
-  if (!object) return true;
-  VmContext& vm = crossToOwner(cx);
-  const ScriptValue value = genericValue(vm, *object);
+  const std::optional<CalledOn> on = calledOn(cx, call);
+  if (!on) return true;
+  VmContext& vm = on->vm;
+  const ScriptValue& value = on->value;
   JS::RootedValue item(cx);
   if (const ListObject* list = val_AsList(value)) {
     const JS::RootedObject array(cx, JS::NewArrayObject(cx, list->elements.size()));
@@ -400,18 +416,17 @@ bool jsonNative(JSContext* cx, unsigned count, JS::Value* values) {
 // palette index: the comparison asks for a number. Anything else, as + or a text, takes the object's text.
 bool primitiveNative(JSContext* cx, unsigned count, JS::Value* values) {
   const JS::CallArgs call = JS::CallArgsFromVp(count, values);
-  call.rval().setUndefined();
-  ValueObject* object = call.thisv().isObject() ? unwrapGenericObject(&call.thisv().toObject()) : nullptr;
-  if (!object) return true;
-  VmContext& vm = crossToOwner(cx);
-  const ScriptValue value = genericValue(vm, *object);
+  const std::optional<CalledOn> on = calledOn(cx, call);
+  if (!on) return true;
+  VmContext& vm = on->vm;
+  const ScriptValue& value = on->value;
   bool asNumber = false;
   if (call.get(0).isString() && !JS_StringEqualsLiteral(cx, call[0].toString(), "number", &asNumber)) return false;
   if (const auto color = val_ToColorRecord(value); asNumber && color) {
     call.rval().setInt32(color->isRgb() ? color->red << 16 | color->green << 8 | color->blue : color->index());
     return true;
   }
-  const std::string text = val_ToString(vm, object);
+  const std::string text = val_ToString(vm, &on->object);
   return jsb_ThrowHostError(cx) && setText(cx, "<" + text + ">", call.rval());
 }
 
