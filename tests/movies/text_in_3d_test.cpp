@@ -56,6 +56,16 @@ Vector fittedCamera(int width, int height, double unitsAPixel = 1) {
 // Member 1 in sprite 1 at (20, 20).
 constexpr const char* kFirstSprite = "sprite(1).member = member(1)\nsprite(1).loc = point(20, 20)";
 
+// What a played movie first says, within its first second; nothing when a tick fails first.
+std::string firstWords(HeadlessPlayer& player) {
+  std::string said;
+  for (int ticks = 0; ticks < 60 && said.empty(); ++ticks) {
+    if (!player.tick()) break;
+    said = player.output();
+  }
+  return said;
+}
+
 // The movie of one frame that `members` makes and `sprites` places, with the scripts given (its frame script kFrame),
 // authored and opened; `made` is what authoring said.
 struct PlayedText {
@@ -63,14 +73,7 @@ struct PlayedText {
       : made(authorFrameMovie(bundle, members, sprites, scripts)), player(bundle) {}
 
   // What the movie first says, within its first second.
-  std::string firstWords() {
-    std::string said;
-    for (int ticks = 0; ticks < 60 && said.empty(); ++ticks) {
-      if (!player.tick()) break;
-      said = player.output();
-    }
-    return said;
-  }
+  std::string firstWords() { return ruvi::firstWords(player); }
   // The stage as shown after `ticks` more ticks.
   Frame shownAfter(int ticks) {
     EXPECT_TRUE(player.tick(ticks));
@@ -401,12 +404,7 @@ end
                        {.setUp = "t = new(#text)\nt.name = \"letter\"\nt.text = \"I\"\nt.fontSize = 120\n",
                         .rect = "rect(0, 0, 320, 240)"});
   HeadlessPlayer player(bundle);
-  std::string said;
-  for (int ticks = 0; ticks < 60 && said.empty(); ++ticks) {
-    ASSERT_TRUE(player.tick());
-    said = player.output();
-  }
-  ASSERT_EQ(said, "\"extruded\"");
+  ASSERT_EQ(firstWords(player), "\"extruded\"");
   ASSERT_TRUE(player.tick(2));
   // The first and last rows that the world's black shows something in, left of the middle and right of it.
   struct Rows {
@@ -453,12 +451,7 @@ end
                                  "end repeat\n",
                         .rect = "rect(0, 0, 320, 240)"});
   HeadlessPlayer player(bundle);
-  std::string said;
-  for (int ticks = 0; ticks < 60 && said.empty(); ++ticks) {
-    ASSERT_TRUE(player.tick());
-    said = player.output();
-  }
-  ASSERT_EQ(said, "\"extruded\"");
+  ASSERT_EQ(firstWords(player), "\"extruded\"");
   ASSERT_TRUE(player.tick(2));
   // The letters' pixels in the first and the last lines, and the holes of the first line's letters.
   const Frame shown = player.engine().window().shown();
