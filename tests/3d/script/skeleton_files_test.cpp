@@ -28,6 +28,23 @@ using namespace skinned_world;
 constexpr uint32_t kLinkBone = 0x100;
 constexpr uint32_t kTurnsFreely = 0x7;  // rotation active about x, y and z, unlimited
 
+// The mesh "tri" of the world that the movie saved to saved.w3d, as the file holds it.
+second::ProgressiveMesh savedTriangle(TestBundle& bundle) {
+  const std::string saved = bundle.read("saved.w3d");
+  return second::ProgressiveMesh::read(second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end())), "tri");
+}
+
+// Loads kFile, plays enhance with `arguments` on a bones player of a model of its "tri", and saves the world to kSaved;
+// gives what the play said.
+std::string enhancedAndSaved(std::string_view arguments, const ScriptTexts& texts) {
+  return authored(
+      fmt::format("m = new(#quellarin3d)\nm.loadFile(kFile)\nk = m.newModel(\"k\", m.modelResource(\"tri\"))\n"
+                  "k.addModifier(#bonesPlayer)\nput k.bonesPlayer.play(\"pragma enhance({})\")\n"
+                  "m.savew3d(kSaved)",
+                  arguments),
+      texts);
+}
+
 // The triangle hangs from a pelvis and a right thigh whose name asks for links; its first vertex from the pelvis.
 std::vector<LaidBone> legBones() { return {{"Bip Pelvis"}, {"Bip R Thigh", 0, 2}}; }
 
@@ -131,9 +148,7 @@ TEST(SkeletonFiles, SmoothedWeightsAreWhatTheRulesGiveByHand) {
                        texts),
               "0")
         << c.line;
-    const std::string saved = bundle.read("saved.w3d");
-    const second::ProgressiveMesh mesh =
-        second::ProgressiveMesh::read(second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end())), "tri");
+    const second::ProgressiveMesh mesh = savedTriangle(bundle);
     ASSERT_EQ(mesh.meshes.size(), 1u);
     const auto& read = mesh.meshes[0];
     ASSERT_EQ(read.weights.size(), vertices.size());
@@ -177,9 +192,7 @@ TEST(SkeletonFiles, WeightsAndLinksThatAPragmaLineMakesAreSaved) {
                        texts),
               "0\n[4, " + std::to_string(c.bones.size()) + "]")
         << c.line;
-    const std::string saved = bundle.read("saved.w3d");
-    const second::ProgressiveMesh mesh =
-        second::ProgressiveMesh::read(second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end())), "tri");
+    const second::ProgressiveMesh mesh = savedTriangle(bundle);
     std::vector<std::string> names;
     for (const second::ProgressiveMesh::Bone& bone : mesh.bones) {
       names.push_back(bone.name);
@@ -223,9 +236,7 @@ TEST(SkeletonFiles, WeightsOutsideTheBestStepsReachAreSavedAsTheReaderTakesThem)
         {"kFile", bundle.write("tri.w3d", skinnedTriangle(legBones(), {0, 1, 0}, {}, shared, c.step))},
         {"kSaved", bundle / "saved.w3d"}};
     EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nm.savew3d(kSaved)\nput m.state", texts), "4");
-    const std::string saved = bundle.read("saved.w3d");
-    const second::ProgressiveMesh mesh =
-        second::ProgressiveMesh::read(second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end())), "tri");
+    const second::ProgressiveMesh mesh = savedTriangle(bundle);
     ASSERT_EQ(mesh.meshes.size(), 1u);
     ASSERT_EQ(mesh.meshes[0].weights.size(), 3u);
     const auto& last = mesh.meshes[0].weights[2];
@@ -267,14 +278,8 @@ TEST(SkeletonFiles, WeightsMadeByTheBonesShapesGoToTheBoneWhoseJointIsNearest) {
     const ScriptTexts texts = {
         {"kFile", bundle.write("tri.w3d", skinnedTriangle(bones, {0, 1, 1}, {{{1, 0, 0}, {0, 3, 0}, {2, 2, 0}}}))},
         {"kSaved", bundle / "saved.w3d"}};
-    EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nk = m.newModel(\"k\", m.modelResource(\"tri\"))\n"
-                       "k.addModifier(#bonesPlayer)\nput k.bonesPlayer.play(\"pragma enhance(1,0,0,0)\")\n"
-                       "m.savew3d(kSaved)",
-                       texts),
-              "0");
-    const std::string saved = bundle.read("saved.w3d");
-    const second::ProgressiveMesh mesh =
-        second::ProgressiveMesh::read(second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end())), "tri");
+    EXPECT_EQ(enhancedAndSaved("1,0,0,0", texts), "0");
+    const second::ProgressiveMesh mesh = savedTriangle(bundle);
     ASSERT_EQ(mesh.meshes.size(), 1u);
     std::vector<uint32_t> found;
     for (const auto& vertex : mesh.meshes[0].weights) {
@@ -1053,14 +1058,8 @@ TEST(SkeletonFiles, RogueWeightsHandACutOffIslandWholeToTheNearestBone) {
       {"kFile", bundle.write("tri.w3d", skinnedMesh({{"a", -1, 10, {0, 10, 0}}, {"b", -1, 10, {0, 40, 0}}}, vertices,
                                                     {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}}))},
       {"kSaved", bundle / "saved.w3d"}};
-  EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nk = m.newModel(\"k\", m.modelResource(\"tri\"))\n"
-                     "k.addModifier(#bonesPlayer)\nput k.bonesPlayer.play(\"pragma enhance(0,1,0,0)\")\n"
-                     "m.savew3d(kSaved)",
-                     texts),
-            "0");
-  const std::string saved = bundle.read("saved.w3d");
-  const second::ProgressiveMesh mesh =
-      second::ProgressiveMesh::read(second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end())), "tri");
+  EXPECT_EQ(enhancedAndSaved("0,1,0,0", texts), "0");
+  const second::ProgressiveMesh mesh = savedTriangle(bundle);
   ASSERT_EQ(mesh.meshes.size(), 1u);
   const auto& read = mesh.meshes[0];
   ASSERT_EQ(read.weights.size(), vertices.size());
