@@ -1363,6 +1363,45 @@ TEST(Events, AFieldInAMovieInASpriteTakesTheKeys) {
   EXPECT_EQ(player.output(), "\"hxello 1\"\n\"hxello 1\"\n\"hyxello 1\"\n\"outer z\"");
 }
 
+// What a mouseEnter in a movie that plays in a sprite changes is drawn on its other sprites: the pointer come over the
+// black square at (30, 30) in the movie paints the square beside it, at (100, 30), red.
+TEST(Events, WhatAMouseEnterChangesInAMovieInASpriteIsDrawnOnItsOtherSprites) {
+  TestBundle bundle;
+  ASSERT_EQ(
+      bundle.author("b.vmov", R"(
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kStay
+    s = new(#script)
+    s.scriptType = #score
+    s.scriptText = kSprite
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    new(#bitmap).image = art
+    new(#bitmap).image = art
+    art.fill(art.rect, rgb(255, 0, 0))
+    new(#bitmap).image = art
+    beginRecording
+    sprite(1).member = member(3)
+    sprite(1).loc = point(30, 30)
+    sprite(1).scriptNum = 2
+    sprite(2).member = member(4)
+    sprite(2).loc = point(100, 30)
+    set the frameScript to 1
+    updateFrame
+    endRecording)",
+                    {{"kSprite", "on mouseEnter\nmember(4).image = member(5).image\nput 1\nend"}, {"kStay", kStay}}),
+      "");
+  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(100, 50, 740, 530)", {}), "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(5));
+  EXPECT_EQ(player.pixel(200, 80), 0u);
+  player.post({.type = EventType::MouseMoved, .point = {130, 80}});
+  player.tick(3);
+  EXPECT_EQ(player.output(), "1");
+  EXPECT_EQ(player.pixel(200, 80) & 0xFFFFFF, 0xFF0000u);
+}
+
 // What the keyUp of a movie that plays in a sprite changes is drawn on its other sprites: a key typed in its field
 // paints the black square at (100, 30) in the movie red.
 TEST(Events, WhatAKeyChangesInAMovieInASpriteIsDrawnOnItsOtherSprites) {

@@ -323,6 +323,7 @@ void sendRollover(StageContext& stage, int channel, ScriptEvent event, GfxPoint 
   MovieScriptEnv* owner = stage.movie ? stage.movie->scriptEnv : nullptr;
   if (!owner || !owner->eventsEnabled || !stage.isPlayable()) return;
   const Ref<StageContext> hold(&stage);
+  const PlayedMovieStage played(stage);
   const StageScope scope(*owner, stage);
   evt_SendSpriteEvent(*owner, channel, {.type = EventType::MouseMoved, .point = point}, event, delivery);
 }
