@@ -668,6 +668,70 @@ TEST(FieldSprites, TheCaretAfterTypingLeavesTheLastGlyphWhole) {
   }
 }
 
+// A one-line field whose lines are not wrapped moves its text sideways while it is typed into, so that the caret
+// stays in the box, in either alignment: the character under the box's right edge is the last one typed, Home brings
+// the first back under its left edge, a click lands on the character shown under it, a selection dragged past the
+// right edge takes in the rest of the text, and once the focus leaves, the field shows its start again. Before, the
+// text never moved: nothing typed past the edge showed and the caret stood at the edge.
+TEST(FieldSprites, AFieldWhoseLinesAreNotWrappedMovesSidewaysUnderTheCaret) {
+  for (const char* alignment : {"left", "right"}) {
+    SCOPED_TRACE(alignment);
+    TestBundle bundle;
+    ASSERT_EQ(
+        bundle.author("a.vmov",
+                      fmt::format("m = new(#field)\nm.text = \"ab\"\nm.wordWrap = 0\nm.editable = 1\n"
+                                  "m.boxType = #fixed\nm.alignment = \"{}\"\nm.rect = rect(0, 0, 100, 20)\n"
+                                  "beginRecording\nsprite(1).member = m\nsprite(1).loc = point(20, 20)\n"
+                                  "updateFrame\nendRecording\n"
+                                  "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript",
+                                  alignment),
+                      {{"kScript",
+                        "on startMovie\nthe keyboardFocusSprite = 1\nthe selStart = 2\nthe selEnd = 2\nend\n"
+                        "on exitFrame\ngo the frame\nend\n"
+                        "on keyUp\nput [sprite(1).pointToChar(point(117, 30)), sprite(1).pointToChar(point(22, "
+                        "30)), the selStart, the selEnd]\nend\n"
+                        "on mouseUp\nput [sprite(1).pointToChar(point(22, 30)), the selStart, the selEnd]\nend"}}),
+        "");
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    // The dark pixels of the box's columns from x = 24, past where the caret stands after Home.
+    const auto ink = [&](int right = 116) {
+      const Frame shown = player.engine().window().shown();
+      std::string dark;
+      for (int y = 20; y < 40; ++y) {
+        for (int x = 24; x < right; ++x) dark += (shown.at(x, y) & 0xFF) < 0x80 ? '#' : '.';
+      }
+      return dark;
+    };
+    player.key(kKeyEnd, 4);
+    for (const char letter : std::string_view("cdefghijklmnopqrstuvwxyz")) player.key(0, static_cast<uint8_t>(letter));
+    const std::string atEnd = ink();
+    const std::string typed = player.output();
+    EXPECT_EQ(typed.substr(typed.rfind('[')), "[26, 10, 26, 26]") << "z under the right edge";
+    player.key(kKeyHome, 1);
+    const std::string atHome = ink();
+    const std::string startAtHome = ink(50);
+    EXPECT_NE(atEnd, atHome);
+    player.key(kKeyEnd, 4);
+    player.click({60, 30});
+    player.key(0, 'X');
+    player.key(kKeyHome, 1);
+    player.post({.type = EventType::TouchBegan, .point = {22, 30}, .time = 1000});
+    for (uint32_t step = 0; step < 30; ++step) {
+      player.post({.type = EventType::TouchMoved, .point = {200, 30}, .time = 1300 + step * 20});
+    }
+    player.post({.type = EventType::TouchEnded, .point = {200, 30}, .time = 2000});
+    player.click({300, 300});
+    const bool left = alignment == std::string_view("left");
+    // [under the right edge, under the left edge, selStart, selEnd], and the same without the first after a click.
+    EXPECT_EQ(player.output(), fmt::format("[19, 1, 0, 0]\n[26, 10, 26, 26]\n[10, 16, 16]\n[{}, 17, 17]\n"
+                                           "[18, 1, 0, 0]\n[11, 0, 27]\n[{}, 0, 0]",
+                                           left ? "26, 10" : "27, 11", left ? 1 : 11));
+    // Left alone, a field shows its start again, where the letters typed leave "abcdefgh" as they were.
+    EXPECT_EQ(ink(50) == startAtHome, left);
+  }
+}
+
 // A field being typed in whose sprite goes, as the next frame leaves it out or a script gives the sprite another
 // member, goes from the stage with it, as one not typed in does; where the same field shows in another place of
 // that frame, it shows there alone. Before, the edit that the sprite ended drew the stage with the sprite once more,

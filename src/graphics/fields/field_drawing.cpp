@@ -47,7 +47,8 @@ bool fld_Draw(GfxPort& port, FieldText& text, GfxPoint origin, int32_t height, b
   // The first line is drawn wherever it lies; the others while they start within the box.
   for (size_t index = first; index < lines.size() && (index == 0 || top <= height); ++index) {
     const FieldLine line = lines[index];
-    const GfxPoint pen = origin + GfxPoint{line.x, static_cast<int32_t>(top + line.baseline)};
+    const GfxPoint pen =
+        origin + GfxPoint{wrappingSub(line.x, text.scrollLeft), static_cast<int32_t>(top + line.baseline)};
     const bool isAboveClip = origin.y + top + 2 * int64_t{line.baseline} < port.clip().top;
     if (!isAboveClip) drawLine(port, text, line, pen, shadow);
     top += line.height;
@@ -65,7 +66,8 @@ bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScrip
                      .background = text.layout.background,
                      .lineHeight = text.layout.fixedLineHeight > 0 ? text.layout.fixedLineHeight
                                                                    : font_MeasureText(*style.font, "").height,
-                     .scrollTop = text.scrollTop};
+                     .scrollTop = text.scrollTop,
+                     .scrollLeft = text.scrollLeft};
   // The editor shows the lines where the field breaks and places them, and each run in its font, colour and
   // underline, since presses and keys go by the field's layout.
   int32_t top = 0;
@@ -79,8 +81,8 @@ bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScrip
     // The empty line after a final return, which holds the caret there.
     const GfxRect caret = fld_CaretRect(text, length).value_or(GfxRect{});
     const int32_t baseline = text.lines.empty() ? 0 : text.lines.back().baseline;
-    field.lines.push_back(
-        {static_cast<size_t>(length), static_cast<size_t>(length), caret.left, top, caret.height(), baseline});
+    field.lines.push_back({static_cast<size_t>(length), static_cast<size_t>(length),
+                           wrappingAdd(caret.left, text.scrollLeft), top, caret.height(), baseline});
   }
   for (const StyleRun& run : text.runs) {
     const TextStyle& each = fld_GetStyleAt(text, run.start);

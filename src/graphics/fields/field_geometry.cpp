@@ -54,13 +54,14 @@ std::optional<FieldHit> fld_OffsetAtPoint(FieldText& text, GfxPoint point, bool 
   if (y < 0) return FieldHit{};
   const int32_t count = text.layout.multiLine ? lineCount(text) : 1;
   const auto index = static_cast<int32_t>(std::min<size_t>(text.lines.lineAtHeight(y), count));
-  if (index < count) return FieldHit{offsetOnLine(text, text.lines[index], point.x, nearest), index};
+  const int32_t x = wrappingAdd(point.x, text.scrollLeft);
+  if (index < count) return FieldHit{offsetOnLine(text, text.lines[index], x, nearest), index};
   return FieldHit{text.length(), count - 1};
 }
 
 GfxRect boxOfLine(const FieldText& text, int32_t index, int32_t top, bool fullWidth) {
   const FieldLine& line = text.lines[index];
-  const GfxRect box = GfxRect{0, 0, line.width, line.height}.offset(line.x, top);
+  const GfxRect box = GfxRect{0, 0, line.width, line.height}.offset(wrappingSub(line.x, text.scrollLeft), top);
   return fullWidth ? GfxRect{0, box.top, text.layout.width, box.bottom} : box;
 }
 
@@ -111,7 +112,7 @@ std::optional<FieldHit> fld_NearestOffsetAtPoint(FieldText& text, GfxPoint point
 
 std::optional<FieldHit> fld_NearestOffsetOnLine(FieldText& text, int32_t line, int32_t x) {
   if (line < 0 || line >= lineCount(text) || x < 0 || x > text.layout.width) return std::nullopt;
-  return FieldHit{offsetOnLine(text, text.lines[line], x, true), line};
+  return FieldHit{offsetOnLine(text, text.lines[line], wrappingAdd(x, text.scrollLeft), true), line};
 }
 
 std::optional<GfxPoint> fld_PointOfOffset(FieldText& text, int32_t offset) {
@@ -143,14 +144,15 @@ std::vector<GfxRect> fld_HighlightRects(FieldText& text, int32_t start, int32_t 
   const FieldLine& last = text.lines[lastIndex];
 
   GfxRect head = boxOfLine(text, firstIndex, top, fullWidth);
-  if (start > first.start) head.left = wrappingAdd(first.x, widthOf(text, first.start, start));
+  if (start > first.start) head.left = wrappingAdd(first.x - text.scrollLeft, widthOf(text, first.start, start));
   std::vector<GfxRect> rects;
   int32_t bottom = head.bottom;
   for (int32_t index = firstIndex + 1; index < lastIndex; ++index) {
     bottom = rects.emplace_back(boxOfLine(text, index, bottom, fullWidth)).bottom;
   }
   GfxRect tail = boxOfLine(text, lastIndex, firstIndex == lastIndex ? top : bottom, fullWidth);
-  if (!fullWidth || end <= last.start + last.visible) tail.right = wrappingAdd(last.x, widthOf(text, last.start, end));
+  if (!fullWidth || end <= last.start + last.visible)
+    tail.right = wrappingAdd(last.x - text.scrollLeft, widthOf(text, last.start, end));
 
   if (firstIndex == lastIndex) return {{head.left, top, std::max(head.left, std::min(head.right, tail.right)), bottom}};
   rects.insert(rects.end(), {head, tail});

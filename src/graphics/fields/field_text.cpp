@@ -173,6 +173,7 @@ Ref<FieldText> fld_CopyText(const FieldText& text, int32_t start, int32_t length
   if (start == 0 && length >= text.length()) return makeRef<FieldText>(text);
   Ref<FieldText> copy = fld_NewText({}, text.defaultStyle, text.layout);
   copy->scrollTop = text.scrollTop;
+  copy->scrollLeft = text.scrollLeft;
   return length <= 0 || fld_InsertRange(*copy, text, 0, start, length) ? copy : nullptr;
 }
 

@@ -48,6 +48,8 @@ struct FieldText : RefCounted {
   int32_t styleCounter = 0;
   TextStyle defaultStyle;  // of an empty text
   int32_t scrollTop = 0;
+  // Sideways, while lines that are not wrapped run past the box and the caret follows them; not kept by a member.
+  int32_t scrollLeft = 0;
 
   // While a layout is pending, only the lines that no edit has touched.
   FieldLineList lines;

@@ -79,6 +79,7 @@ bool font_DrawEditableText(const EditableText& field) {
                             .lineHeight = field.lineHeight,
                             .lines = field.lines,
                             .scrollTop = field.scrollTop,
+                            .scrollLeft = field.scrollLeft,
                             .runs = field.runs};
   if (!editor) {
     editor.emplace(field, look);

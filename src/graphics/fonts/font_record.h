@@ -50,6 +50,7 @@ struct EditableText {
   int32_t lineHeight = 0;                   // as the field's lines are laid out
   std::vector<TextView::Look::Line> lines;  // as the field lays them out, so that the editor shows what is hit
   int32_t scrollTop = 0;
+  int32_t scrollLeft = 0;
   std::vector<TextView::Look::Run> runs;
   std::function<void()> onFinished;  // told when the user ends the editing
 };

@@ -59,6 +59,7 @@ Ref<FieldText> scaledCopy(const FieldText& text, Ratio across, Ratio down) {
   copy->layout.width = across.of(text.layout.width);
   copy->layout.fixedLineHeight = down.ofSize(text.layout.fixedLineHeight);
   copy->scrollTop = down.of(text.scrollTop);
+  copy->scrollLeft = across.of(text.scrollLeft);
   fld_DropLines(*copy);
   return copy;
 }

@@ -72,6 +72,8 @@ int TextView::lineHeight() const {
 
 int TextView::scrollTop() const { return look_.lines.empty() ? firstLine_ * lineHeight() : look_.scrollTop; }
 
+int TextView::left() const { return look_.frame.left - (look_.lines.empty() ? 0 : look_.scrollLeft); }
+
 const TextView::Look::Run* TextView::runAt(size_t offset) const {
   const auto after = std::ranges::upper_bound(look_.runs, offset, {}, &Look::Run::start);
   return after == look_.runs.begin() ? nullptr : &*std::prev(after);
@@ -88,11 +90,11 @@ GfxRect TextView::rowOf(int index) const {
   const Line& line = lines_[index];
   const int top = line.top >= 0 ? line.top : index * lineHeight();
   const int height = line.top >= 0 ? line.height : lineHeight();
-  return GfxRect{0, top, look_.frame.width(), top + height}.offset(look_.frame.topLeft()).offset(0, -scrollTop());
+  return GfxRect{0, top, look_.frame.width(), top + height}.offset(left(), look_.frame.top - scrollTop());
 }
 
 double TextView::indentOf(const Line& line) const {
-  if (line.indent >= 0) return line.indent;
+  if (line.indent) return *line.indent;
   if (look_.alignment == Look::Alignment::Left) return 0;
   double width = 0;
   for (size_t at = line.start; at < line.end; at = txt_NextChar(text_, at)) width += advanceAt(at);
@@ -157,8 +159,8 @@ void TextView::wrap() {
     size_t last = 0;
     for (const Look::Line& line : look_.lines) {
       const size_t start = std::clamp(line.start, last, text_.size());
-      lines_.push_back({start, std::clamp(line.end, start, text_.size()), std::max(0.0, 1.0 * line.x),
-                        std::max(0, line.top), std::max(0, line.height), line.baseline});
+      lines_.push_back({start, std::clamp(line.end, start, text_.size()), 1.0 * line.x, std::max(0, line.top),
+                        std::max(0, line.height), line.baseline});
       last = start;
     }
     return;
@@ -280,7 +282,7 @@ bool TextView::handlePointer(const EventRecord& event) {
   const bool press = event.type == EventType::TouchBegan || event.type == EventType::MouseDown;
   if (!press && !dragging_) return false;
   composed_ = 0;
-  const GfxPoint point = event.point - look_.frame.topLeft();
+  const GfxPoint point = event.point - GfxPoint{left(), look_.frame.top};
   const int line = firstLine_ + (point.y < 0 ? -1 : point.y / lineHeight());
   const size_t offset = offsetAt(line, point.x);
   dragging_ = event.type != EventType::TouchEnded && event.type != EventType::MouseUp;
@@ -397,14 +399,13 @@ void TextView::draw(const Surface& window) {
       const size_t to = next == look_.runs.end() ? line.end : std::min(line.end, next->start);
       if (run) context.state().fill = Paint::solid(run->color);
       const PlatformFont& font = run ? run->font : look_.font;
-      font.draw(context, {look_.frame.left + xOf(line, from), baseline}, text_.substr(from, to - from));
+      font.draw(context, {left() + xOf(line, from), baseline}, text_.substr(from, to - from));
       if (run && run->underline) {
         // Placed as the field places it under the same run.
         const FontMetrics metrics = font.metrics();
         const int top = baseline + std::max(1, static_cast<int>(std::lround(metrics.underlineOffset)));
         const int rows = std::max(1, static_cast<int>(std::lround(metrics.underlineThickness)));
-        fill(context, {look_.frame.left + xOf(line, from), top, look_.frame.left + xOf(line, to), top + rows},
-             run->color);
+        fill(context, {left() + xOf(line, from), top, left() + xOf(line, to), top + rows}, run->color);
       }
       from = to;
     }
@@ -416,7 +417,7 @@ void TextView::draw(const Surface& window) {
   const Line& line = lines_[index];
   const double advanced = exactXOf(line, caret_) - indentOf(line);
   const GfxRect caret = span(index, caret_, caret_);
-  const int column = look_.frame.left + xOf(line, line.start) + static_cast<int>(std::ceil(advanced - kCaretSlack));
+  const int column = left() + xOf(line, line.start) + static_cast<int>(std::ceil(advanced - kCaretSlack));
   const int x = std::min(column, look_.frame.right - 1);
   fill(context, {x, caret.top, x + 1, caret.bottom}, look_.color);
 }

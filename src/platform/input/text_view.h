@@ -43,7 +43,8 @@ class TextView final : public WindowOverlay {
       int baseline = 0;  // from the line's top
     };
     std::vector<Line> lines;
-    int scrollTop = 0;  // with the owner's lines, in pixels from the first line's top
+    int scrollTop = 0;   // with the owner's lines, in pixels from the first line's top
+    int scrollLeft = 0;  // with the owner's lines, which may run past the box's right edge
     // Where the text changes font, colour or underline, in order, for a view that only shows; before the first,
     // `font` and `color` hold, not underlined.
     struct Run {
@@ -88,8 +89,8 @@ class TextView final : public WindowOverlay {
  private:
   struct Line {
     size_t start;
-    size_t end;          // before its line end, or the space at which it was wrapped
-    double indent = -1;  // as its owner placed it; from the alignment when negative
+    size_t end;                    // before its line end, or the space at which it was wrapped
+    std::optional<double> indent;  // as its owner placed it, or from the alignment
     // As its owner placed it, from the first line's top; one line height a line when negative.
     int top = -1;
     int height = 0;
@@ -101,6 +102,8 @@ class TextView final : public WindowOverlay {
   int lineHeight() const;
   // In pixels from the first line's top.
   int scrollTop() const;
+  // Where the lines start in the window, before their indents.
+  int left() const;
   const Look::Run* runAt(size_t offset) const;
   double advanceAt(size_t offset) const;
   // The line's box in the window.

@@ -1,5 +1,7 @@
 #include "player/editing/edited_field.h"
 
+#include <algorithm>
+
 #include "graphics/port/window_port.h"
 #include "movie/member/member_store.h"
 #include "platform/input/system_events.h"
@@ -40,7 +42,36 @@ void EditedField::scroll(ScrollKind kind, bool up, int32_t amount) {
   if (data_->boxType == BoxType::Scroll) fld_ScrollMember(stage_.get(), *member_, kind, up, amount);
 }
 
+// The text moves sideways by as little as brings the caret into the box, a column short of its right edge so that
+// the caret does not cover the last glyph's ink, and never further than shows the end of its widest line there.
+void EditedField::scrollSideways(int32_t offset) {
+  FieldText& drawn = drawnText();
+  const std::optional<GfxPoint> pen = fld_PointOfOffset(drawn, offset);
+  const int32_t line = fld_LineOfOffset(drawn, offset);
+  if (drawn.layout.wrap || !pen || line < 0) return;
+  constexpr int32_t kCaretRoom = 2;
+  const int32_t width = drawn.layout.width;
+  const int64_t x = int64_t{drawn.lines[line].x} + pen->x;
+  int64_t left = std::clamp<int64_t>(drawn.scrollLeft, std::min(x, x + kCaretRoom - width), x);
+  int64_t first = 0;
+  int64_t last = 0;
+  for (const FieldLine& each : drawn.lines) {
+    first = std::min<int64_t>(first, each.x);
+    last = std::max(last, int64_t{each.x} + each.width + kCaretRoom - width);
+  }
+  left = std::clamp(left, first, std::max(first, last));
+  // The member's own text keeps the place in its own pixels, for a copy scaled from it again.
+  text().scrollLeft = static_cast<int32_t>(left * text().layout.width / std::max(width, 1));
+  drawn.scrollLeft = static_cast<int32_t>(left);
+}
+
+void EditedField::unscrollSideways() {
+  text().scrollLeft = 0;
+  drawnText().scrollLeft = 0;
+}
+
 void EditedField::scrollTo(int32_t offset) {
+  scrollSideways(offset);
   if (caretRect(offset).top < 0) return scroll(ScrollKind::ToLine, false, fld_LineOfOffset(drawnText(), offset));
   for (int32_t bottom = caretRect(offset).bottom; bottom > textRect().height();) {
     scroll(ScrollKind::Line, false);
@@ -150,7 +181,7 @@ void EditedField::offerInputPlace(int32_t offset) {
   if (!pen || line < 0) return;
   constexpr int32_t kRoom = 2;
   // The pen is measured from the start of its line, which the field's alignment moves along.
-  const GfxPoint at = *pen + GfxPoint{drawn.lines[line].x, -drawn.scrollTop} + textRect().topLeft();
+  const GfxPoint at = *pen + GfxPoint{drawn.lines[line].x - drawn.scrollLeft, -drawn.scrollTop} + textRect().topLeft();
   ui_SetTextInputRect({at.x, at.y - fld_GetStyleAt(drawn, offset).size - kRoom, at.x, at.y + kRoom});
 }
 

@@ -34,9 +34,12 @@ class EditedField {
   void select(int32_t from, int32_t to);
   void showCaret(int32_t offset);
   void hideCaret();
-  // These two move only a box that scrolls.
+  // These two move only a box that scrolls, and the second also lines that are not wrapped sideways.
   void scroll(ScrollKind kind, bool up, int32_t amount = 1);
   void scrollTo(int32_t offset);
+  void scrollSideways(int32_t offset);
+  // Lines that are not wrapped are back at the box's left edge, as a field not being edited shows them.
+  void unscrollSideways();
   // Shows the caret there, in view.
   void moveCaret(int32_t offset);
   void redraw();

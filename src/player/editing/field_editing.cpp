@@ -56,6 +56,7 @@ bool endFieldEdit(MovieScriptEnv& env) {
   const bool shown = stage_FindSpriteOfMember(env.root(), env.fieldEdit.member);
   field.select(0, 0);
   field.hideCaret();
+  field.unscrollSideways();
   return shown;
 }
 

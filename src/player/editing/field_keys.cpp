@@ -227,15 +227,26 @@ void pressInSelection(EditedField& field, const EventRecord& event) {
   startSelection(field, *offset, *offset < range.start ? range.end : range.start, fld_KeyDragChars);
 }
 
-// A pointer above or below a box that scrolls moves it by a line.
+// A pointer above or below a box that scrolls moves it by a line, and one beside lines that are not wrapped takes
+// the character past that edge into the selection, which moves the text sideways to show it.
 std::optional<int32_t> offsetOfDrag(EditedField& field, GfxPoint point) {
   const GfxRect rect = field.textRect();
   const auto inside = [](int32_t value, int32_t low, int32_t high) {
     return value < low ? low + 1 : value >= high ? high - 1 : value;
   };
   if (point.y < rect.top || point.y >= rect.bottom) field.scroll(ScrollKind::Line, point.y < rect.top);
+  const bool beside = point.x < rect.left || point.x >= rect.right;
+  const bool back = point.x < rect.left;
   point = GfxPoint{inside(point.x, rect.left, rect.right), inside(point.y, rect.top, rect.bottom)} - rect.topLeft();
-  return field.offsetAt({std::min(point.x, field.drawnText().layout.width), point.y});
+  std::optional<int32_t> offset = field.offsetAt({std::min(point.x, field.drawnText().layout.width), point.y});
+  if (!offset || field.drawnText().layout.wrap || !beside) return offset;
+  FieldText& drawn = field.drawnText();
+  const int32_t step = (back ? fld_PrevCharOffset : fld_NextCharOffset)(drawn, *offset);
+  const int32_t line = fld_LineOfOffset(drawn, *offset);
+  if (fld_LineOfOffset(drawn, step) == line && (back || step <= drawn.lines[line].start + drawn.lines[line].visible))
+    offset = step;
+  field.scrollSideways(*offset);
+  return offset;
 }
 
 void endDrag(EditedField& field) {
