@@ -486,6 +486,36 @@ TEST(FieldSprites, ABlendOrAMixingInkTakesTheBoxWithTheText) {
   EXPECT_GT(differing({darkest.left + 2, darkest.top + 2, darkest.left + 40, darkest.bottom - 4}), 20);
 }
 
+// A blended field that has the keyboard focus shows as the same field beside it does, box, frame and text mixed
+// with the stage alike (give or take the rounding of the text's smoothed edges), but for the caret's column. Before,
+// the field being typed in showed at full strength.
+TEST(FieldSprites, ABlendedFieldLooksTheSameWhileItIsTypedInto) {
+  for (const int blend : {0, 50}) {
+    SCOPED_TRACE(blend);
+    const std::string framed = "m.border = 1\nm.editable = 1\n";
+    FieldMovie movie(std::vector<std::string>(2, member("#field", "Hello", 12, framed)),
+                     fmt::format("the stageColor = 35\nsprite(1).blend = {0}\nsprite(2).blend = {0}\n"
+                                 "the keyboardFocusSprite = 1\nthe selStart = 5\nthe selEnd = 5\n",
+                                 blend));
+    const GfxRect& typed = movie.rect(0);
+    const GfxPoint apart = movie.rect(1).topLeft() - typed.topLeft();
+    std::map<int, int> differing;  // by column
+    for (int y = typed.top; y < typed.bottom; ++y) {
+      for (int x = typed.left; x < typed.right; ++x) {
+        const uint32_t a = movie.pixel(x, y);
+        const uint32_t b = movie.pixel(x + apart.x, y + apart.y);
+        for (const int shift : {0, 8, 16}) {
+          if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) {
+            ++differing[x];
+            break;
+          }
+        }
+      }
+    }
+    EXPECT_LE(differing.size(), blend == 0 ? 0u : 1u) << differing.size();
+  }
+}
+
 // A check box that is on shows the style that the movie sets as it starts, within its square: a cross from corner
 // pixel to corner pixel, a square inset by 2, or the whole square.
 TEST(FieldSprites, ACheckBoxShowsTheStyleSetAsTheMovieStarts) {

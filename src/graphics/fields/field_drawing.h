@@ -13,7 +13,7 @@ struct MovieScriptEnv;
 bool fld_Draw(GfxPort& port, FieldText& text, GfxPoint origin, int32_t height, bool shadow = false);
 
 // In place of fld_Draw for the field that has the keyboard focus in `env`: the editor over the field shows its text and
-// selection as its key handlers leave them.
-bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env);
+// selection as its key handlers leave them, with `opacity` (0 to 255) of the stage under it covered.
+bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env, int32_t opacity = 255);
 
 }  // namespace ruvi

@@ -80,7 +80,8 @@ bool font_DrawEditableText(const EditableText& field) {
                             .lines = field.lines,
                             .scrollTop = field.scrollTop,
                             .scrollLeft = field.scrollLeft,
-                            .runs = field.runs};
+                            .runs = field.runs,
+                            .opacity = field.opacity};
   if (!editor) {
     editor.emplace(field, look);
     editor->view.setShowsOnly(true);

@@ -364,7 +364,35 @@ bool TextView::handleEvent(const EventRecord& event) {
   return taken;
 }
 
+// A view of a box that is partly transparent is drawn as a whole and then mixed with what lay under it, so that
+// the box, its text and the caret are seen through alike.
 void TextView::draw(const Surface& window) {
+  const int opacity = std::clamp(look_.opacity, 0, 255);
+  const GfxRect area = look_.frame.intersection({0, 0, window.width, window.height});
+  if (opacity == 255 || area.empty() || !window.isDrawable()) return drawOpaque(window);
+  std::vector<uint32_t> under;
+  under.reserve(static_cast<size_t>(area.width()) * area.height());
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) under.push_back(window.load(x, y));
+  }
+  drawOpaque(window);
+  auto below = under.begin();
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      const uint32_t over = window.load(x, y);
+      const uint32_t was = *below++;
+      uint32_t mixed = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int from = static_cast<int>((was >> shift) & 0xFF);
+        const int to = static_cast<int>((over >> shift) & 0xFF);
+        mixed |= static_cast<uint32_t>(from + ((to - from) * opacity + 127) / 255) << shift;
+      }
+      window.store(x, y, mixed);
+    }
+  }
+}
+
+void TextView::drawOpaque(const Surface& window) {
   DrawContext context(window);
   if (!context.clipToRect(look_.frame)) return;
   fill(context, look_.frame, look_.background);

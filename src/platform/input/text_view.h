@@ -54,6 +54,7 @@ class TextView final : public WindowOverlay {
       bool underline = false;
     };
     std::vector<Run> runs;
+    int opacity = 255;  // 0 to 255: how much of the window the box and its text cover
   };
 
   // Lies over the window until it is destroyed, which `onFinished` may do.
@@ -128,6 +129,7 @@ class TextView final : public WindowOverlay {
   void selectWordAt(size_t offset);
   bool handlePointer(const EventRecord& event);
   void finish();
+  void drawOpaque(const Surface& window);
 
   Window* window_;
   Look look_;

@@ -174,6 +174,12 @@ GfxRect shadowClipOf(const GfxRect& rect, const FieldData& field, const GfxRect&
   return GfxRect{box.left, box.top, box.right + field.dropShadow, box.bottom + field.dropShadow}.intersection(inside);
 }
 
+// How much the editor over a field being typed in covers the stage: a blend shows as much of it as of the field.
+int32_t opacityOf(const InkParams& ink) {
+  const bool blends = ink.ink == Ink::Blend || ink.ink == Ink::BlendBackgroundTransparent;
+  return blends ? std::clamp(ink.blendLevel, 0, kOpaqueBlend) * UINT8_MAX / kOpaqueBlend : UINT8_MAX;
+}
+
 // Drawn at `at`, the sprite's top left or that of a picture of the sprite: the text is laid into its box there, while
 // the caret and the editor stay where the sprite stands on the stage. `inked` is false when the picture takes the ink.
 void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& sprite, MemberRecord& member,
@@ -198,7 +204,8 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
   const PortStateScope state(port);
   if (!gfx_ClipPortToRect(port, box)) return;
   if (editing) {
-    fld_DrawEdited(*text, inWindow(stage, box).topLeft(), box.height(), *stage.movie->scriptEnv);
+    fld_DrawEdited(*text, inWindow(stage, box.offset(-apart)).topLeft(), box.height(), *stage.movie->scriptEnv,
+                   opacityOf(sprite.inkParams));
   } else {
     if (inked && !shadowed && changesText(sprite.inkParams, member)) {
       drawTextThroughInk(port, *text, box, sprite.inkParams);
@@ -206,6 +213,8 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
       fld_Draw(port, *text, box.topLeft(), box.height());
     }
   }
+  // The editor shows the selection of the field being typed in, over which the stage may show.
+  if (editing) return;
   for (const GfxRect& selected : fld_GetScaledHighlight(member, &stage)) {
     gfx_InvertFrameRect(port, selected.offset(box.topLeft()));
   }
@@ -240,6 +249,14 @@ bool drawThroughInk(StageContext& stage, GfxPort& port, SpriteRecord& sprite, Me
   gfx_SetPortColors(apart, port);
   const GfxPoint at = sprite.rect.topLeft() - shown.topLeft();
   drawFrame(stage, apart, sprite, member, sprite.rect.offset(-shown.topLeft()));
+  // The editor over a field being typed in mixes its box and text with the stage itself, which shows through there.
+  if (hasFocus(stage, sprite)) {
+    const PixmapInfo& pixels = pix_LockTopDown(*image);
+    const GfxRect box = spr_GetFieldTextRect(sprite, member).offset(-shown.topLeft()).intersection(image->bounds());
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+      for (int32_t x = box.left; x < box.right; ++x) pix_SetRawPixel(pixels, x, y, 0);
+    }
+  }
   spr_DrawFieldText(stage, apart, sprite, member, at, false);
   return gfx_CopyBits(port, shown, apart, image->bounds(), {.ink = sprite.inkParams});
 }
@@ -300,7 +317,7 @@ void spr_DrawField(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
   if (!member) return;
   if (const MediaLock lock(&stage, *member); lock) {
     const PortStateScope state(port);
-    if (!mixesWithStage(sprite.inkParams) || hasFocus(stage, sprite) || !drawThroughInk(stage, port, sprite, *member)) {
+    if (!mixesWithStage(sprite.inkParams) || !drawThroughInk(stage, port, sprite, *member)) {
       drawFrame(stage, port, sprite, *member, sprite.rect);
       spr_DrawFieldText(stage, port, sprite, *member, sprite.rect.topLeft(), true);
     }
