@@ -1113,6 +1113,12 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"put m.shader(1).textureList[0]",
        "Script error 121: The shader \"DefaultShader\" has eight texture layers, 1 to 8: textureList[0] is none of "
        "them\n  in s.orm, line 3\n"},
+      // Through a model's shaderList, in every slot's shader, the shader says the same.
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  put b.shaderList.textureList[9]",
+       "Script error 121: The shader \"DefaultShader\" has eight texture layers, 1 to 8: textureList[9] is none of "
+       "them\n  in s.orm, line 4\n"},
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.shaderList.textureModeList[9] = #none",
+       "Script error 113: The shader \"DefaultShader\" refuses #none for its textureModeList[9]\n  in s.orm, line 4\n"},
       {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  put b.inker.lineColor",
        "Script error 55: The model \"b\" has no inker modifier: addModifier(#inker) gives it one\n  in s.orm, line "
        "4\n"},

@@ -109,6 +109,10 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
       return fmt::format("The model \"{}\" has no {} modifier: addModifier(#{}) gives it one",
                          NameInWorld(*model_->world(), Family3d::Models, *model_->object()), style, style);
     }
+    // The shader or modifier that refused says why in its own words, as it does when reached by itself.
+    if (const Ref<IZunMmXValue> refuser = std::exchange(refuser_, {}); refuser && model_->world()) {
+      if (std::string words = refuser->FailureText(result, name); !words.empty()) return words;
+    }
     return model_->FailureText(result, name);
   }
 
@@ -119,6 +123,7 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
   ZunResult reach(bool all, Access access) {
     QLXModel* model = model_->model();
     if (!model || !model_->world()) return kErr3dGone;
+    refuser_ = {};
     ZunResult first = kErr3dNotFound;
     bool any = false, offered = false;
     const auto offer = [&](const ScriptValue& value) {
@@ -129,6 +134,7 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
       if (!failed(result)) any = true;
       if (first == kErr3dNotFound || (all && (first == kErrNoSuchProperty || result != kErrNoSuchProperty))) {
         first = result;
+        refuser_ = object;
       }
       return !failed(result) && !all;
     };
@@ -168,6 +174,8 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
   Ref<CZun3dModelWrapper> model_;
   Symbol style_;
   bool unstyled_ = false;
+  // The object whose failure the last reach answered.
+  Ref<IZunMmXValue> refuser_;
 };
 
 }  // namespace
