@@ -768,6 +768,26 @@ end)";
   EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown);
 }
 
+// A name that a model's shaderList lacks as a list is read in every slot's shader, in JavaScript as in Ormel: what a
+// set through it gave the shaders reads back through it, and a layer through it is the shader's layer.
+TEST(JavaScriptMovies, AModelsShaderListReadsItsShadersPropertiesAsInOrmel) {
+  const std::string ormel = R"(on startMovie
+  w = new(#quellarin3d)
+  b = w.newModel("b", w.newModelResource("r", #box))
+  b.shaderList.blend = 40
+  show(integer(b.shaderList.blend), integer(b.shader.blend), b.shaderList.textureList[1], b.shaderList.count)
+end)";
+  const std::string javaScript = R"(function startMovie() {
+  var w = _movie.newMember(symbol("quellarin3d"));
+  var b = w.newModel("b", w.newModelResource("r", symbol("box")));
+  b.shaderList.blend = 40;
+  show(Math.round(b.shaderList.blend), Math.round(b.shader.blend), b.shaderList.textureList[1], b.shaderList.count);
+})";
+  const std::string shown = shownAtStart(ormel, "#ormel");
+  EXPECT_EQ(shown, "40 40 texture(\"DefaultTexture\") 6 VOID VOID");
+  EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown);
+}
+
 // The error that a movie's script stops with at its start, the message and what it names, as the log tells it. The
 // movie has a handler `show` of its own too.
 std::string firstErrorAtStart(const std::string& statements, const char* syntax) {
@@ -821,6 +841,10 @@ put(x.child[1].child[0]);)";
        "var w = _movie.newMember(symbol(\"quellarin3d\"));\nput(w.newShader(\"s\", "
        "symbol(\"standard\")).textureList[9]);",
        "121: The shader \"s\" has eight texture layers, 1 to 8: textureList[9] is none of them"},
+      {"#javascript",
+       "var w = _movie.newMember(symbol(\"quellarin3d\"));\nvar b = w.newModel(\"b\", w.newModelResource(\"r\", "
+       "symbol(\"box\")));\nput(b.shaderList.textureList[9]);",
+       "121: The shader \"DefaultShader\" has eight texture layers, 1 to 8: textureList[9] is none of them"},
       {"#ormel", "w = new(#quellarin3d)\nw.camera(1).overlay.foo()", "5: The object has no such handler: #foo"},
       {"#ormel", "w = new(#quellarin3d)\nw.camera(1).overlay.show()", "5: The object has no such handler: #show"},
       {"#ormel", "w = new(#quellarin3d)\nw.newLight(\"l\", #point).color.show()",

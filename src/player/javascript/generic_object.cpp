@@ -215,14 +215,7 @@ class ValueOrMethod final : public ValueObject {
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
     if (indexedOnly()) return false;
     if (holdsList()) {
-      ScriptValue part;
-      const bool reached =
-          owner_->getDotProperty(vm, name_, part) && !vm.failed() && part.isObject() && !part.as<ListObject>();
-      if (vm.failed() && vm.error != ScriptError::Interrupted) {
-        zvq_ClearError(vm);
-        vm.runState = vm.savedRunState;
-      }
-      if (reached) {
+      if (const ScriptValue part = listPlace(vm); part.isObject()) {
         if (!part.object()->setProperty(vm, name, value)) return false;
         ScriptValue now;
         if (owner_->getProperty(vm, name_, now) && !vm.failed() && now.as<ListObject>()) return value_ = now, true;
@@ -258,6 +251,16 @@ class ValueOrMethod final : public ValueObject {
     }
     call.replaceArgument(1, value_);
     return call.forward(*value_.object(), call.message);
+  }
+
+  // Where Ormel's owner.name.more goes on to from a list that the owner reads, as a model's shaderList reaches its
+  // slots' shaders and a camera's rect the camera's; VOID when the owner reaches no place but the list.
+  ScriptValue listPlace(VmContext& vm) const {
+    ScriptValue part;
+    const bool reached =
+        owner_->getDotProperty(vm, name_, part) && !vm.failed() && part.isObject() && !part.as<ListObject>();
+    forgetFailure(vm);
+    return reached ? part : kVoid;
   }
 
   // Where Ormel's owner.name goes on to without an index, as a mesh deform modifier's mesh[1].textureLayer reaches
@@ -540,9 +543,14 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
     return getMethod(cx, name, out);
   }
   forget();
-  // Any other name of a list that the owner reads is Ormel's owner.name["key"], which the owner answers.
+  // Any other name of a list that the owner reads is read where Ormel's owner.name.more goes on to, as a model's
+  // shaderList.blend in its slots' shaders, and set there too; an owner that reaches no such place answers it as
+  // Ormel's owner.name["key"].
   if (const auto* view = dynamic_cast<ValueOrMethod*>(&object);
       view && view->holdsList() && !object.respondsTo(vm, name)) {
+    if (const ScriptValue place = view->listPlace(vm); place.isObject()) {
+      return jsb_GenericGetProperty(cx, JS::PrivateValue(place.object()), id, out);
+    }
     const ScriptValue arguments[] = {&object, keyOf(cx, id)};
     return jsb_SendMessage(cx, sym::getAt, arguments, out);
   }
