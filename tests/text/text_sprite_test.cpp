@@ -2186,6 +2186,36 @@ TEST(TextSprites, DrawACellsSidesInTheColourTheRowGivesThem) {
   }
 }
 
+// A paragraph's borders are drawn around its words, as far out as their spacing, and the paragraphs after it with
+// the same borders stand in the same box, as a word processor writes and draws them. Indented 20 points, with 4
+// points of spacing and 1-point red sides, the box runs from 15 to 285 across the 300-point text; below "before"
+// (17 high at 12 points of DejaVu Sans) its top is the sprite's 18th row, "one" and "two" stand 5 lower, and the
+// bottom side is 5 below "two", with "after" under it. Before, the borders were kept and never drawn.
+TEST(TextSprites, DrawAParagraphsBordersAroundItsWords) {
+  std::string sides;
+  for (const char* side : {"t", "l", "b", "r"}) sides += fmt::format(R"(\brdr{}\brdrs\brdrw20\brsp80\brdrcf1 )", side);
+  TestBundle bundle;
+  authorTextMovie(bundle, fmt::format(R"(m.rtf = "{{\rtf1\ansi{{\fonttbl{{\f0 DejaVu Sans;}}}}" & \
+      "{{\colortbl;\red255\green0\blue0;}}\f0\fs24 before\par\pard\li400\ri400{}one\par two\par\pard after\par}}"
+    m.width = 300)",
+                                      sides));
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  const Frame frame = player.engine().window().contents();
+  const auto red = [](uint32_t pixel) { return pixel == 0xFF0000; };
+  const auto ink = [](uint32_t pixel) { return pixel != 0xFFFFFF && pixel != 0xFF0000; };
+  EXPECT_GE(countPixels(frame, {35, 57, 305, 58}, red), 268);
+  EXPECT_GE(countPixels(frame, {35, 100, 305, 101}, red), 268);
+  EXPECT_EQ(countPixels(frame, {36, 58, 304, 100}, red), 0);
+  EXPECT_GE(countPixels(frame, {35, 57, 36, 101}, red), 44);
+  EXPECT_GE(countPixels(frame, {304, 57, 305, 101}, red), 44);
+  EXPECT_EQ(countPixels(frame, {20, 40, 640, 57}, red) + countPixels(frame, {20, 101, 640, 480}, red), 0);
+  EXPECT_EQ(countPixels(frame, {36, 58, 304, 62}, ink), 0);
+  EXPECT_GT(countPixels(frame, {40, 62, 100, 96}, ink), 40);
+  EXPECT_EQ(countPixels(frame, {20, 97, 304, 101}, ink), 0);
+  EXPECT_GT(countPixels(frame, {20, 101, 100, 118}, ink), 20);
+}
+
 // The room above a text's first line is part of its height. With 10 points of room above each paragraph, lines of
 // 12 points of DejaVu Sans lie 10 to 27 and 37 to 54 below the sprite's top at 40, so the descenders of "jpqy" reach
 // to about 92, and the box, 54 high, shows them. Before, the height was measured from the first line's top, 10 short,

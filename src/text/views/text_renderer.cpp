@@ -191,6 +191,8 @@ namespace {
 constexpr double kCellMargin = 3;
 constexpr double kDefaultColumnWidth = 100;
 constexpr uint32_t kBorderPixel = 0xFF808080;
+// A paragraph's border without a colour of its own is black, as word processors draw it.
+constexpr uint32_t kParagraphBorderPixel = 0xFF000000;
 
 // The style runs that lay out [from, from + length) of the document, each given with its start from `from` to
 // `visit`, which answers false to stop. A run that the next one starts at the same byte gives way to it.
@@ -1146,9 +1148,13 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
       width_ = std::max(width_, layOutRow(document, format, partText, partStart, width, options, measured, *made));
     }
     Part& part = *made;
+    // The next layout goes on with this part's paragraph.
+    const bool goesOn = !hasBreak && block.start() + static_cast<int64_t>(end) < document.textLength;
+    const double roomAbove = part.tableRow ? 0 : boxParagraph(format, formatStyle, resumed, goesOn, top, part);
+    top += roomAbove;
     part.start = character;
     part.top = top;
-    part.spaceAbove = spaceAbove;
+    part.spaceAbove = spaceAbove + roomAbove;
     part.end = part.cells.back().end;
     if (part.tableRow) {
       for (size_t c = 0; c < part.cells.size(); ++c) {
@@ -1172,11 +1178,10 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
       }
       width_ = std::max(width_, layout.width());
     }
-    // The next layout goes on with this part's paragraph.
-    const bool goesOn = !hasBreak && block.start() + static_cast<int64_t>(end) < document.textLength;
     const char breakByte = hasBreak ? byteAt(document, block.start() + static_cast<int64_t>(end)) : 0;
     const bool lineFeed = hasBreak && !inRow && breakByte == '\n';
-    top += part.height + (goesOn || lineFeed ? 0 : static_cast<double>(std::max<int64_t>(format.spaceAfter, 0)));
+    top += part.height + part.roomBelow +
+           (goesOn || lineFeed ? 0 : static_cast<double>(std::max<int64_t>(format.spaceAfter, 0)));
     afterLineFeed = lineFeed;
     character = part.end + (hasBreak ? 1 : 0);
     parts_.push_back(std::move(made));
@@ -1187,6 +1192,63 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
   }
   height_ = top;
   length_ = character;
+}
+
+double CTextRenderer::boxParagraph(const SteParagraphRecord& format, const LineParagraphStyle& style, bool resumed,
+                                   bool goesOn, double& top, Part& part) {
+  part.ownBorders = part.borders = 0;
+  part.fill = 0;
+  part.roomBelow = 0;
+  part.boxTop = part.boxLeft = part.boxBottom = part.boxRight = 0;
+  if (format.isTable()) return 0;
+  const int64_t own = format.tableBlock[kTableBorderFlags] & 0xFFFFFFFF;
+  const int64_t shading = format.tableBlock[kTableShading];
+  if (own == 0 && shading == 0) return 0;
+  // The box stands around the paragraph's words, as far out as its border spacing and its lines' widths: from the
+  // first line's or the other lines' indent, whichever is further left, to the right indent, within the text.
+  const auto side = [&](int byte) { return static_cast<double>(own >> (8 * byte) & 0x7); };
+  const double spacing = own != 0 ? std::max(static_cast<double>(format.tableBlock[kTableBorderSpacing]), 0.0) : 0.0;
+  const double laid = part.cells.front().layout.width();
+  const double textRight = style.width > 0 ? style.width - style.rightIndent : laid;
+  const double limit = style.width > 0 ? std::max(style.width, laid) : textRight + spacing + side(1);
+  part.boxLeft =
+      std::clamp(style.leftIndent + std::min(0.0, style.firstIndent) - spacing - side(0), 0.0, std::max(limit, 0.0));
+  part.boxRight = std::clamp(textRight + spacing + side(1), part.boxLeft, std::max(limit, part.boxLeft));
+  for (size_t s = 0; s < 4; ++s)
+    part.borderPixels[s] = format.borderColors[s] != 0 ? pixelOf(format.borderColors[s]) : kParagraphBorderPixel;
+  part.ownBorders = own;
+  part.borders = own;
+  if (shading != 0) part.fill = pixelOf(shading);
+  width_ = std::max(width_, part.boxRight);
+  // A paragraph that follows one with the same borders, shading and box shares its box, as word processors draw
+  // them: the one before draws no bottom, and this one no top; a paragraph that goes on from the block before goes
+  // on in the box it began.
+  Part* previous = parts_.empty() || parts_.back()->tableRow ? nullptr : parts_.back().get();
+  const bool same = previous && previous->ownBorders == own && previous->fill == part.fill &&
+                    previous->boxLeft == part.boxLeft && previous->boxRight == part.boxRight &&
+                    previous->borderPixels == part.borderPixels;
+  double roomAbove = 0;
+  if (same || (resumed && !previous)) {
+    part.borders &= ~int64_t{0xFF0000};
+    if (previous) {
+      previous->borders &= ~int64_t{0xFF000000};
+      top -= previous->roomBelow;
+      previous->boxBottom -= previous->roomBelow;
+      previous->roomBelow = 0;
+      part.boxTop = previous->boxBottom;
+    } else {
+      part.boxTop = top;
+    }
+  } else {
+    part.boxTop = top;
+    if (side(2) > 0) roomAbove = side(2) + spacing;
+  }
+  if (goesOn)
+    part.borders &= ~int64_t{0xFF000000};
+  else if (side(3) > 0)
+    part.roomBelow = side(3) + spacing;
+  part.boxBottom = top + roomAbove + part.height + part.roomBelow;
+  return roomAbove;
 }
 
 const CTextRenderer::Part& CTextRenderer::partOf(int64_t offset) const {
@@ -1376,7 +1438,14 @@ void CTextRenderer::Draw(uint8_t* pixels, int width, int height, int stride, dou
     if (top * scale >= height || (top + part.height) * scale < 0) continue;
     for (const Cell& cell : part.cells) {
       if (!part.tableRow) {
+        const double boxTop = y + part.boxTop, boxLeft = x + part.boxLeft, boxBottom = y + part.boxBottom,
+                     boxRight = x + part.boxRight;
+        if (part.fill != 0)
+          fillBox(pixels, width, height, stride, boxTop, boxLeft, boxBottom, boxRight, scale, part.fill);
         cell.layout.draw(pixels, width, height, stride, x, top, scale);
+        if (part.borders != 0)
+          drawBorders(pixels, width, height, stride, boxTop, boxLeft, boxBottom, boxRight, scale, part.borders,
+                      part.borderPixels);
         continue;
       }
       // Each cell draws inside its own box, so that a long word never runs into the next column.

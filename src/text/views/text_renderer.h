@@ -148,6 +148,16 @@ class CTextRenderer {
     LineParagraphStyle style;
     // The letters laid out, where capitals or small letters made them other than the text.
     std::optional<std::string> cased;
+    // A plain paragraph's borders and shading: the paragraph's own border word, the sides this part draws of it (a
+    // paragraph that the next one shares its box with draws no bottom, the next one no top), a pixel a side (left,
+    // top, right, bottom), its fill, and the box they stand on, from the layout's top left; the room below its
+    // words that its bottom border takes.
+    int64_t ownBorders = 0;
+    int64_t borders = 0;
+    std::array<uint32_t, 4> borderPixels{};
+    uint32_t fill = 0;
+    double boxTop = 0, boxLeft = 0, boxBottom = 0, boxRight = 0;
+    double roomBelow = 0;
   };
   struct Line {
     size_t part = 0;
@@ -195,6 +205,10 @@ class CTextRenderer {
   static std::vector<int64_t> givenColumns(SteDocument& document, int64_t offset);
   static double nestedLeast(SteDocument& document, int64_t offset, const Options& options);
   const Part& partOf(int64_t offset) const;
+  // Places a plain paragraph's borders and shading around part `part`, laid out in `style`, at `top`, which moves up
+  // where it shares the box of the part before; answers the room its top border takes above its words.
+  double boxParagraph(const SteParagraphRecord& format, const LineParagraphStyle& style, bool resumed, bool goesOn,
+                      double& top, Part& part);
   static const Cell& cellOf(const Part& part, int64_t offset);
 
   // Each part on its own, so that laying out again hands the parts that it keeps over as they are.
