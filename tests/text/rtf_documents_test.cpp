@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -921,8 +922,8 @@ TEST(RtfDocuments, APictureShapeShowsItsPictureWhereItStands) {
 }
 
 // A picture wider than a bitmap object holds, 9000 pixels, as a scan or a panorama is, is made smaller to fit, its
-// proportions kept, and is shown at its size: red on the left, blue on the right. Before, it kept its room and drew
-// nothing.
+// proportions kept, and is shown at its size: red on the left, blue on the right; shown 300 points wide, it keeps 600
+// pixels of its width. Before, it kept its room and drew nothing.
 TEST(RtfDocuments, AVeryWidePictureIsShownSmaller) {
   TempFolder folder;
   const std::string row = repeated(std::string("\xff\0\0", 3), 4500) + repeated(std::string("\0\0\xff", 3), 4500);
@@ -935,8 +936,51 @@ TEST(RtfDocuments, AVeryWidePictureIsShownSmaller) {
   EXPECT_EQ(imported(session, folder / "wide.rtf",
                      "m.width = 400\np = m.charPosToLoc(3)\ni = m.image\n"
                      "put [m.charPosToLoc(5).locH - p.locH, i.getPixel(p.locH + 10, p.locV - 10), "
-                     "i.getPixel(p.locH + 290, p.locV - 10), m.rtf contains \"\\pngblip\\picw8191\\pich36\"]"),
+                     "i.getPixel(p.locH + 290, p.locV - 10), m.rtf contains \"\\pngblip\\picw600\\pich36\"]"),
             "[300, rgb(255, 0, 0), rgb(0, 0, 255), 1]");
+}
+
+// A picture shown smaller than its pixels keeps twice the pixels of the room it is shown in, each way, as a stage
+// scaled to twice its size shows it, and no more: a PNG of 400 pixels square that netpbm wrote, in red, green, blue
+// and white quarters, shown 50 points square, is kept at 100 by 100, so the saved movie holds 40 kB of its pixels
+// where it held 640 kB, and is drawn in its quarters, each 25 points square, by the saved movie. Before, every pixel
+// was kept, and a photo shown as a thumbnail added its camera's pixels to the movie.
+TEST(RtfDocuments, APictureShownSmallKeepsThePixelsItIsShownWith) {
+  TestBundle bundle;
+  std::string quarters = "P6\n400 400\n255\n";
+  for (int y = 0; y < 400; ++y) {
+    const char* left = y < 200 ? "\xff\0\0" : "\0\0\xff";
+    const char* right = y < 200 ? "\0\xff\0" : "\xff\xff\xff";
+    quarters += repeated(std::string(left, 3), 200) + repeated(std::string(right, 3), 200);
+  }
+  bundle.write("quarters.ppm", quarters);
+  ASSERT_TRUE(bundle.run("pnmtopng quarters.ppm >quarters.png 2>/dev/null"));
+  const std::string document =
+      R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 {\pict\pngblip\picw400\pich400\picwgoal1000\pichgoal1000 )" +
+      hexOf(bundle.read("quarters.png")) + "} b\\par}";
+  EXPECT_EQ(authorFrameMovie(bundle,
+                             "m = new(#text)\nm.width = 400\nm.rtf = kDocument\n"
+                             "put m.rtf contains \"\\pngblip\\picw100\\pich100\\picwgoal1000\"",
+                             "sprite(1).member = m\nsprite(1).loc = point(0, 0)", {{"kDocument", document}}),
+            "1");
+  EXPECT_LT(std::filesystem::file_size(bundle / "a.vmov"), 200000u);
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  const Frame frame = player.engine().window().contents();
+  const auto quarter = [&](int left, int top, uint32_t pixel) {
+    int count = 0;
+    for (int y = top + 2; y < top + 23; ++y) {
+      for (int x = left + 2; x < left + 23; ++x) count += (frame.at(x, y) & 0xFFFFFF) == pixel ? 1 : 0;
+    }
+    return count;
+  };
+  // Below the line's top by what its 12-point letters need above the picture's foot.
+  int top = 0;
+  while (top < 100 && (frame.at(10, top) & 0xFFFFFF) != 0xFF0000) ++top;
+  EXPECT_EQ(quarter(0, top, 0xFF0000), 21 * 21);
+  EXPECT_EQ(quarter(25, top, 0x00FF00), 21 * 21);
+  EXPECT_EQ(quarter(0, top + 25, 0x0000FF), 21 * 21);
+  EXPECT_EQ(quarter(25, top + 25, 0xFFFFFF), 21 * 21);
 }
 
 // A picture that its author cropped in a word processor shows the part that is kept, over the room it takes, and is
