@@ -131,10 +131,11 @@ TEST_F(NativeFormatTest, ReadsDamagedFilesIntoValidDocuments) {
        std::string(kSignature) + record("0001", blocks.bytes, "7FFFFFFF") + record("0002", text.bytes) +
            std::string(kEnd),
        0, "hello"},
+      // A file cut short fails as a short read does: what it lost is not read as zeros.
       {"a payload longer than the file",
        std::string(kSignature) + "0002FFFFFFFF00000000\x00"
                                  "5,hel",
-       0, ""},
+       kSteEndOfSource, ""},
       {"no signature", "FFFF00000006000400030000", kSteNotThisFormat, ""},
       {"a text block that ends before it starts",
        std::string(kSignature) +

@@ -1005,16 +1005,22 @@ TEST(TextMemberImports, TheRichTextOfADocumentThatNamesStylesKeepsItsTabStops) {
   }
 }
 
-// A document cut short inside its text keeps the characters that it holds, and the rest of the block reads as zeros:
-// "hel" and two zeros of the first block's five; the second block, whose text never came, holds none. Before, the
-// whole first block read as zeros.
-TEST(TextMemberImports, ADocumentOfTheOwnFormatCutShortKeepsTheTextThatItHolds) {
+// A document cut short is damaged, as a rich text file cut short is: cut inside its text, its import answers 0 and
+// the member keeps its text. One cut inside its end record, which only marks the end, holds all of the document and
+// reads whole. Before, the import answered 1 and the block whose text was cut read "hel" and two zeros.
+TEST(TextMemberImports, ADocumentOfTheOwnFormatCutShortFailsAndLeavesTheText) {
   const std::string whole = ownFormatDocument(0x10010);
   TempFolder folder;
-  const std::string path = folder.write("cut.txt", whole.substr(0, whole.find("hello") + 3));
-  EXPECT_EQ(authored("m = new(#text)\nput m.importFileInto(\"" + path +
-                     "\")\ns = []\nrepeat with n = 1 to m.char.count\ns.add(charToNum(m.char[n]))\nend repeat\nput s"),
-            "1\n[104, 101, 108, 0, 0]");
+  const std::pair<size_t, const char*> cases[] = {
+      {whole.find("hello") + 3, "0\n\"old\""},
+      {whole.size() - 3, "1\n\"hello\tworld\""},
+  };
+  for (const auto& [kept, expected] : cases) {
+    const std::string path = folder.write("cut.txt", whole.substr(0, kept));
+    EXPECT_EQ(authored("m = new(#text)\nm.text = \"old\"\nput m.importFileInto(\"" + path + "\")\nput m.text"),
+              expected)
+        << kept;
+  }
 }
 
 // A file is rich text by its header, and one whose header's group never closes was cut short or is not rich text

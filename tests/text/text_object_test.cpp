@@ -10,6 +10,7 @@
 #include "interfaces/host/values.h"
 #include "registry/registry.h"
 #include "styledtext/editing/insert_text.h"
+#include "styledtext/memory/error_codes.h"
 #include "styledtext/undo/undo_record.h"
 #include "support/headless_player.h"
 #include "text/engine/text_interfaces.h"
@@ -623,14 +624,14 @@ TEST_F(TextObjectTest, NativeStreamsKeepTextAndStyles) {
   EXPECT_EQ(text->StreamInNative(older), ZunResult{2023});
   EXPECT_EQ(all(), "styled \xC3\xA9t\xC3\xA9");
 
-  // A damaged stream fails, and says so again without reading.
+  // A stream cut short fails with its reader's result, the end of the source; only a damaged record or a lack of
+  // memory fails every later read, so a whole stream then reads.
   StringStream bad(out.bytes.substr(0, out.bytes.size() / 2));
   text->SetText("x");
-  const ZunResult damaged = text->StreamInNative(bad);
-  if (failed(damaged)) {
-    StringStream good(out.bytes);
-    EXPECT_EQ(text->StreamInNative(good), damaged);
-  }
+  EXPECT_EQ(text->StreamInNative(bad), static_cast<ZunResult>(kSteEndOfSource));
+  StringStream good(out.bytes);
+  EXPECT_EQ(text->StreamInNative(good), kOk);
+  EXPECT_EQ(all(), "styled \xC3\xA9t\xC3\xA9");
 }
 
 TEST_F(TextObjectTest, ImportsTellTheirFormatAndExportsWriteEach) {

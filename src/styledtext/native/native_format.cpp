@@ -260,6 +260,10 @@ int16_t ste_ReadNative(SteDocument& document, int64_t& position, std::optional<s
         proc.setPosition(position);
         break;
       }
+      // A record whose payload runs past the end of the source is cut short, as a file is whose copying or writing
+      // stopped: its transfer fails at the end of the source, so that what the record lost is not read as zeros and
+      // the file taken for whole.
+      if (!first && parsed->length > size - at) fail(kSteEndOfSource);
       payload.assign(static_cast<size_t>(payloadLength), '\0');
       int64_t got = payloadLength;
       if (payloadLength > 0) proc(payload.data(), SteFileVerb::Transfer, at, got);
