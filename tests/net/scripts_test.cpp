@@ -7,6 +7,7 @@
 
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
+#include "support/movie_in_sprite.h"
 
 namespace ruvi {
 namespace {
@@ -490,6 +491,60 @@ TEST(NetScript, TheMovieHearsOfStreamsAndGoesToANetMovie) {
   output += player.output();
   std::erase(output, '\n');  // the two lines may come in one tick or in two
   EXPECT_EQ(output, "[1, 0]\"arrived\"");
+}
+
+// A movie that plays in a sprite hears of its own transfer, and what its streamStatus handler changes is drawn in the
+// sprite: the black square at (100, 30) in the movie turns red, and the square at (30, 30) moves down to (30, 200).
+// Scaled by half into the sprite at (100, 50), the two are at (150, 65) and (115, 150) on the stage.
+TEST(NetScript, WhatAMovieInASpriteChangesAsItHearsOfAStreamIsDrawn) {
+  const ScriptedServer server({ScriptedServer::ok("hello")});
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("b.vmov", R"(
+      f = new(#script)
+      f.scriptType = #score
+      f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+      s = new(#script)
+      s.scriptType = #movie
+      s.scriptText = kScript
+      art = image(40, 40, 32)
+      art.fill(art.rect, rgb(0, 0, 0))
+      new(#bitmap).image = art
+      new(#bitmap).image = art
+      art.fill(art.rect, rgb(255, 0, 0))
+      new(#bitmap).image = art
+      beginRecording
+      sprite(1).member = member(3)
+      sprite(1).loc = point(30, 30)
+      sprite(2).member = member(4)
+      sprite(2).loc = point(100, 30)
+      set the frameScript to 1
+      updateFrame
+      endRecording)",
+                          {{"kScript", fmt::format(R"(on startMovie
+                                                      tellStreamStatus(1)
+                                                      getNetText("{}")
+                                                    end
+                                                    on streamStatus url, state
+                                                      if state <> "Complete" then exit
+                                                      put "heard"
+                                                      member(4).image = member(5).image
+                                                      sprite(1).locV = 200
+                                                    end)",
+                                                   server.url("/t.txt"))}}),
+            "");
+  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(100, 50, 420, 290)"), "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  EXPECT_EQ(player.pixel(150, 65), 0u);
+  EXPECT_EQ(player.pixel(115, 65), 0u);
+  std::string output;
+  ASSERT_TRUE(
+      eventually([&] { return !player.tick() || (output += player.output()).find("heard") != std::string::npos; }));
+  player.tick(2);
+  EXPECT_EQ(output + player.output(), "\"heard\"");
+  EXPECT_EQ(player.pixel(150, 65) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(player.pixel(115, 150), 0u);
+  EXPECT_EQ(player.pixel(115, 65) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 // The movie hears that a reply which ends before the length its head gave has failed, as netError says, and that one

@@ -5,6 +5,7 @@
 
 #include "interfaces/host/results.h"
 #include "movie/records/entry_scope.h"
+#include "player/playback/sprite_input.h"
 #include "player/records/script_env.h"
 #include "script/interpreter/invoke.h"
 #include "stage/stage_context.h"
@@ -23,12 +24,15 @@ inline bool isOpen(const StageContext* stage) { return stage && !stage->disposed
 // The movie's interpreter, else the player's own.
 VmContext* vmOf(const StageContext& stage);
 
-// Runs `work` on behalf of the stage; once its movie has closed the answer is `otherwise`.
+// Runs `work` on behalf of the stage; once its movie has closed the answer is `otherwise`. A movie that a sprite plays
+// is played by that sprite's stage meanwhile, as while the sprite steps it, so that what a module's call into it
+// changes (a handler that a transfer calls back) is drawn in the sprite.
 template <class Work, class Result = std::invoke_result_t<Work, StageContext&>>
 Result inMovie(Ref<StageContext> stage, std::type_identity_t<Result> otherwise, Work work) {
   const EngineLock lock;
   if (!isOpen(stage.get())) return otherwise;
   const EntryScope scope(*stage);
+  const PlayedMovieStage played(*stage);
   return work(*stage);
 }
 
