@@ -1067,6 +1067,69 @@ TEST(Events, AMovieInASpriteHearsTheCuePointsOfItsSounds) {
   EXPECT_EQ(heard, "#b_cue #sound1 1 \"one\"\n#b_cue #sound1 2 \"two\"");
 }
 
+// The stage's movie hears the cue points of its own sound beside a movie in a sprite that never takes the cue points
+// of its: one that runs no scripts and loops a frame sound with 50 cue points, more than the queue holds before the
+// stage's second cue point at 5 s, and one whose sprite has gone while the sound its script started plays on.
+TEST(Events, TheStageHearsItsCuePointsBesideAMovieInASpriteThatTakesNone) {
+  const auto tone = [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); };
+  const struct {
+    const char* inner;
+    const char* scriptsEnabled;
+    const char* outerFrame;
+  } cases[] = {
+      {"t.loop = TRUE\nbeginRecording\nset the frameSound1 to t.number\nupdateFrame\nendRecording", "FALSE",
+       "go the frame"},
+      {"s = new(#script)\ns.scriptType = #movie\n"
+       "s.scriptText = \"on startMovie\" & RETURN & \"sound(1).play(member(1))\" & RETURN & \"end\"\n"
+       "beginRecording\nset the frameScript to s.number\nupdateFrame\nendRecording",
+       "TRUE", "if the frame = 1 then go 2\nelse go the frame"},
+  };
+  for (const auto& [inner, scriptsEnabled, outerFrame] : cases) {
+    TestBundle bundle;
+    WaveCues cues;
+    for (int at = 5; at < 500; at += 10) cues.push_back({at, "i"});
+    bundle.write("inner.wav", waveFile(22050, 1, 11025, tone, cues));
+    bundle.write("outer.wav", waveFile(22050, 1, 6 * 22050, tone, {{200, "o1"}, {5000, "o2"}}));
+    ASSERT_EQ(bundle.author("b.vmov", "t = new(#sound)\nt.importFileInto(kWave)\n" + std::string(inner),
+                            {{"kWave", bundle / "inner.wav"}}),
+              "");
+    ASSERT_EQ(bundle.author("a.vmov",
+                            fmt::format(R"(
+      t = new(#sound)
+      t.importFileInto(kWave)
+      m = new(#movie)
+      m.fileName = kPath
+      m.scriptsEnabled = {}
+      s = new(#script)
+      s.scriptType = #movie
+      s.scriptText = kScript
+      beginRecording
+      sprite(1).member = m
+      updateFrame
+      sprite(1).member = member(0)
+      updateFrame
+      endRecording)",
+                                        scriptsEnabled),
+                            {{"kWave", bundle / "outer.wav"},
+                             {"kPath", bundle / "b.vmov"},
+                             {"kScript",
+                              "on startMovie\nsound(2).play(member(1))\nend\n"
+                              "on cuePassed channel, number, name\nput #a_cue, channel, name\nend\n"
+                              "on exitFrame\n" +
+                                  std::string(outerFrame) + "\nend"}}),
+              "");
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    HeadlessPlayer player(bundle);
+    std::string heard;
+    for (int tick = 0; tick < 1200 && heard.find("\"o2\"") == std::string::npos; ++tick) {
+      player.tick();
+      const std::string said = player.output();
+      if (!said.empty()) heard += (heard.empty() ? "" : "\n") + said;
+    }
+    EXPECT_EQ(heard, "#a_cue #sound2 \"o1\"\n#a_cue #sound2 \"o2\"") << inner;
+  }
+}
+
 // What the startMovie of a movie in a sprite changes shows with the frame of the stage around it, and only as that
 // stage's movie lets its stage be shown: a stage locked from the start keeps its first picture.
 TEST(Events, AMovieInASpriteStartsWithinTheFramesOfItsStage) {

@@ -9,6 +9,7 @@
 #include "player/sound/sound_commands.h"
 #include "player/sound/sound_entries.h"
 #include "sound/sound_channels.h"
+#include "stage/sprites/sprite_media.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -18,11 +19,21 @@ namespace {
 // The movie whose cue points are being delivered. Events of other movies wait for their own movie's turn.
 MovieScriptEnv* delivering = nullptr;
 
+// A movie that plays hears the cue points of its sounds in its turn. Those of a movie that takes no more turns, since
+// its sprite has gone or it runs no scripts in a sprite, are dropped: they would wait for ever.
+bool takesTurns(PlayerRecord& player, const void* context) {
+  bool takes = false;
+  forEachMovie(player, [&](MovieRecord& movie) {
+    takes = takes || movie.context == context || spr_TakesCuePoints(*movie.stage, context);
+  });
+  return takes;
+}
+
 bool deliverToMovie(const CueEvent& event) {
+  if (!delivering) return false;
   // Sound objects name the movie by its stage.
-  const bool ours =
-      delivering && (event.context == delivering->movieContext || event.context == delivering->movie->stage);
-  if (!ours) return false;
+  const bool ours = event.context == delivering->movieContext || event.context == delivering->movie->stage;
+  if (!ours) return !takesTurns(*delivering->runtime->player, event.context);
   evt_DeliverCuePoint(*delivering, event.tag, event.number, event.name);
   return true;
 }

@@ -134,12 +134,13 @@ void cue_Deliver(const void* context) {
   channels::snd_CheckTimeCallbacks();
   cue_Scan(context);
   CueRing& queue = ring();
-  while (queue.head != queue.tail) {
-    const RingEvent& event = queue.events[queue.head];
-    const CueEvent delivered = {event.tag, event.index + 1, std::string_view(event.name.data(), event.length),
-                                event.context};
-    if (queue.delivery && !queue.delivery(delivered)) break;
+  for (size_t left = cue_WaitingCount(); left > 0 && queue.head != queue.tail; --left) {
+    const RingEvent event = queue.events[queue.head];
     queue.head = (queue.head + 1) % kRingSize;
+    const std::string_view name(event.name.data(), event.length);
+    if (queue.delivery && !queue.delivery({event.tag, event.index + 1, name, event.context})) {
+      cue_Post(event.tag, event.index, name, event.context);
+    }
   }
 }
 

@@ -41,13 +41,14 @@ struct CueEvent {
   const void* context = nullptr;
 };
 
-// Answers false to leave the event waiting at the head of the ring.
+// Answers false to leave the event waiting for a later turn, behind the events that are waiting with it.
 using CueDelivery = bool (*)(const CueEvent& event);
 void cue_SetDelivery(CueDelivery delivery);
 
 // The index counts from 0. False when the ring is full.
 bool cue_Post(int32_t tag, int32_t index, std::string_view name, const void* context);
-// Scans the channels of the context (all of them when null), then hands the waiting events to the delivery.
+// Scans the channels of the context (all of them when null), then hands each waiting event to the delivery once: one
+// that another turn takes keeps its order among those that wait and holds up none of the others.
 void cue_Deliver(const void* context);
 // Drops the context's events and keeps the others in order.
 void cue_RemoveContext(const void* context);

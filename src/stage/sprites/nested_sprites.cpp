@@ -346,6 +346,23 @@ void spr_HoldMovieSprites(StageContext& stage, bool locked) {
   });
 }
 
+bool spr_TakesCuePoints(StageContext& stage, const void* context) {
+  if (&stage == context) return true;
+  bool takes = false;
+  forEachActiveSprite(stage, [&](SpriteRecord& sprite) {
+    if (takes || !sprite.hasNestedStage() || !sprite.media.nested) return;
+    if (sprite.media.nested.get() != context) {
+      takes = spr_TakesCuePoints(*sprite.media.nested, context);
+      return;
+    }
+    MemberRecord* member =
+        sprite.drawType == SpriteDrawType::Movie ? memberOfType(stage, sprite, MemberType::Movie) : nullptr;
+    takes = member && member->data<NestedMediaData>().has(kMovieRunsScripts) && sprite.media.linkedMovie &&
+            sprite.media.linkedMovie->scriptEnv;
+  });
+  return takes;
+}
+
 void spr_StepNested(StageContext& stage, SpriteRecord& sprite) {
   if (!sprite.draw.shown || !sprite.media.nested) return;
   if (sprite.drawType == SpriteDrawType::Movie) return spr_StepMovieSprite(stage, sprite);
