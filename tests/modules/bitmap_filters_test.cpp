@@ -334,6 +334,13 @@ TEST(BitmapFilters, GradientsDrawTheirStopsStraight) {
   EXPECT_EQ(drawn(glow, "g.strength = 0.5\n"), "1625534872 2164260863");
   // The bevel at no distance takes entry 128, 0x5FE3B198, and blends it over the opaque red inside: 0xFFF54239.
   EXPECT_EQ(drawn("#GradientBevelFilter, [#distance: 0, #blurX: 1, #blurY: 1]", ""), "4294263353 0");
+  // Stops out of order (ratios 10, 5, 8): entry 12 lies past the green stop at 5 and past the red one at 8, where
+  // (-4 x green + 7 x red) / 3 runs to 595 red and -340 green, held at 255 and 0. A full mask at 5 percent picks it.
+  EXPECT_EQ(authored(kSquare + "g = filter(" + glow + ")\n" +
+                     "g.colorList = [newColorRatio(rgb(0, 0, 255), 10, 255), newColorRatio(rgb(0, 255, 0), 5, 255), "
+                     "newColorRatio(rgb(255, 0, 0), 8, 255)]\ng.strengthPercent = 5\n"
+                     "img.applyFilter(g)\nput img.getPixel(6, 6)"),
+            "rgb(255, 0, 0)");
 }
 
 TEST(BitmapFilters, DisplacementShiftsByTheMapAndWrapsWithinTheImage) {

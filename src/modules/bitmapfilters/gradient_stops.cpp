@@ -14,13 +14,15 @@ constexpr int64_t kLastOp = 3;
 enum class StopOp : int64_t { Insert = 0, Remove = 1, SetColor = 2, Move = 3 };
 
 // The colour between two stops, byte by byte. Stored ratios may be any 32-bit number, so the distances are wider.
+// Stops out of order can put the entry past the later stop, where the mix runs beyond either colour: each byte is
+// then held at 0 or 255, so that the gradient goes on towards that colour rather than wrapping round.
 Pixel between(Pixel before, Pixel after, int64_t toAfter, int64_t toBefore) {
   const int64_t n = toAfter + toBefore;
   if (n < 1) return before;
   Pixel mixed = 0;
   for (int c = 0; c < 32; c += 8) {
     const int64_t value = (toAfter * ((before >> c) & 0xFF) + toBefore * ((after >> c) & 0xFF)) / n;
-    mixed |= static_cast<Pixel>(value & 0xFF) << c;
+    mixed |= static_cast<Pixel>(std::clamp<int64_t>(value, 0, 0xFF)) << c;
   }
   return mixed;
 }
