@@ -808,5 +808,32 @@ TEST(PlayedFiles, WhatWasReadOfASoundBeforeItsReadingFailsIsHeard) {
   }
 }
 
+// A file that playFile cannot play is named in the log with why, in the form of a method and of the sound command,
+// and the script goes on as the script hears of no failure. Before, nothing was said, and the channel stayed silent.
+TEST(PlayedFiles, AFileThatPlayFileCannotPlayIsNamedInTheLog) {
+  TestBundle bundle;
+  bundle.write("words.wav", "not a sound at all");
+  const std::string notPlayed = ": it is damaged or of a kind that a sound channel does not play";
+  const struct {
+    std::string start, log;
+  } cases[] = {
+      {"sound(2).playFile(\"gone.wav\")", "gone.wav: the file for sound channel 2 was not found, and nothing plays"},
+      {"sound playFile 1, \"words.wav\"",
+       (bundle / "words.wav") + ": the file did not play on sound channel 1" + notPlayed},
+      {"sound(3).playFile(\"words.wav\")",
+       (bundle / "words.wav") + ": the file did not play on sound channel 3" + notPlayed},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.start);
+    ASSERT_EQ(
+        authorFrameMovie(bundle, "", "",
+                         {{"kMovie", "on startMovie\n  " + row.start + "\n  put soundBusy(1) + soundBusy(2)\nend"}}),
+        "");
+    const auto [output, log] = playWithLog(bundle, 2);
+    EXPECT_EQ(output, "0");
+    EXPECT_EQ(log, row.log + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

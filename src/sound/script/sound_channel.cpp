@@ -15,6 +15,7 @@
 #include "interfaces/host/utilities.h"
 #include "interfaces/kit/default_value.h"
 #include "interfaces/kit/script_class.h"
+#include "platform/base/log.h"
 #include "platform/files/file_kind.h"
 #include "platform/files/path_ref.h"
 #include "registry/dictionary.h"
@@ -1046,16 +1047,26 @@ ZunResult CSoundChannel::QueueValue(const ScriptValue& entry) {
 
 ZunResult CSoundChannel::PlayFile(std::string_view file) {
   const auto player = query<IZunVtPlayer>(callback());
+  if (!player) return kErrFailed;
+  // The script hears of no failure, so the log names the file and why nothing plays.
   std::string path;
-  if (!player || failed(player->ResolveFileName(file, path))) return kErrFailed;
+  if (failed(player->ResolveFileName(file, path))) {
+    logLine("{}: the file for sound channel {} was not found, and nothing plays", file, channel_ + 1);
+    return kErrFailed;
+  }
   const PathRef located = path_FromText(path);
+  const auto unplayable = [&] {
+    logLine("{}: the file did not play on sound channel {}: it {} of a kind that a sound channel does not play", path,
+            channel_ + 1, located.isUrl() ? "has not come from its server, is damaged or is" : "is damaged or");
+    return kErrFailed;
+  };
   // Through the file services, which read an address on a server as well as a file: one that has come whole, as a
   // preloaded one, plays; one still to come has no sound to read yet.
   Ref<IZunStream2> stream;
-  if (failed(newStreamForPath(callback(), *newPathName(located), stream))) return kErrFailed;
+  if (failed(newStreamForPath(callback(), *newPathName(located), stream))) return unplayable();
   std::unique_ptr<BufStream> source = strm_OpenComponentStream(stream, StreamAccess::Read);
   std::optional<DecodedSound> decoded = source ? snd_OpenSoundStream(*source, file_GetTypeCode(located)) : std::nullopt;
-  if (!decoded || !decoded->samples) return kErrFailed;
+  if (!decoded || !decoded->samples) return unplayable();
   QueueItem item;
   item.description = decoded->description;
   item.stream = decoded->samples;
