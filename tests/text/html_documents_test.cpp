@@ -818,9 +818,8 @@ class="footnote-back" role="doc-backlink">back</a></p></li>
 // A link open around a table in a cell holds the cell's words before the table and after it, and a link inside the
 // table its own words, as a browser shows them: a strict parser reads each address with its words from the export.
 // Before, the link around the table ended inside it, over a blank of the table's first cell, and its words had none.
-TEST(HtmlDocuments, ALinkAroundATableInACellHoldsTheWordsBesideIt) {
-  TempFolder folder;
-  folder.write("links.py", R"(import sys
+// Prints each piece of text that a link holds, after its address, a line each, as a strict parser reads the page.
+constexpr const char* kLinkWordsReader = R"(import sys
 from html.parser import HTMLParser
 class Links(HTMLParser):
     href = None
@@ -831,7 +830,11 @@ class Links(HTMLParser):
     def handle_data(self, data):
         if self.href: print(self.href, data)
 Links().feed(open(sys.argv[1], encoding="utf-8").read())
-)");
+)";
+
+TEST(HtmlDocuments, ALinkAroundATableInACellHoldsTheWordsBesideIt) {
+  TempFolder folder;
+  folder.write("links.py", kLinkWordsReader);
   // The other pages leave a link open in a cell: the link ends with its cell, as a browser ends it, and the words of
   // the next cell, or after the table, have none. Before, such a link was lost in a table, and in a table in a cell
   // it ran on over the next cell.
@@ -846,6 +849,27 @@ Links().feed(open(sys.argv[1], encoding="utf-8").read())
        "after</body></html>",
        "i inner\nr row\n"},
   };
+  for (const auto& [page, links] : cases) {
+    const std::string said = authored("m = new(#text)\nm.html = kPage\nput m.html", {{"kPage", page}});
+    folder.write("page.html", said.substr(1, said.size() - 2));
+    EXPECT_TRUE(folder.run("python3 links.py page.html > links.txt"));
+    EXPECT_EQ(folder.read("links.txt"), links) << said;
+  }
+}
+
+// A link that a named place begins, as a wiki marks each reference to a note with the id of the face around its
+// link, is exported as one link that holds all its words, after the place. Before, the link was cut where the place
+// named its first character, and a reader found two links, "[" and "1]".
+TEST(HtmlDocuments, ALinkThatANamedPlaceBeginsStaysOneLink) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<p>Seen<sup id=\"cite_ref-1\" class=\"reference\"><a href=\"#cite_note-1\">[1]</a></sup> here.</p>"
+       "<ol><li id=\"cite_note-1\"><a href=\"#cite_ref-1\">^</a> The note.</li></ol>",
+       "#cite_note-1 [1]\n#cite_ref-1 ^\n"},
+      {"one <a name=t></a><a href=\"#n\">two three</a> four <a name=n></a><b><a href=\"#t\">five</a></b>",
+       "#n two three\n#t five\n"},
+  };
+  TempFolder folder;
+  folder.write("links.py", kLinkWordsReader);
   for (const auto& [page, links] : cases) {
     const std::string said = authored("m = new(#text)\nm.html = kPage\nput m.html", {{"kPage", page}});
     folder.write("page.html", said.substr(1, said.size() - 2));

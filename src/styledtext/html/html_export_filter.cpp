@@ -423,7 +423,7 @@ void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_
   };
   // Closing the outermost tag that ends closes those inside it too; the next run opens again those that go on.
   const auto ends = std::find_if_not(openTags_.begin(), openTags_.end(), stays);
-  closeTagsFrom(static_cast<size_t>(ends - openTags_.begin()));
+  if (ends != openTags_.end()) closeTagsFrom(static_cast<size_t>(ends - openTags_.begin()));
   if (classChanged) {
     const bool preWasOpen = preOpen_;
     // A quotation goes on around a preformatted block in it, and after the block when its words go on.
@@ -912,6 +912,18 @@ bool SteHTMLExportFilter::OutputTextRun() {
   const SteParagraphRecord& paragraph = *runParagraph_;
   const int64_t htmlClass = classOf(style, runStart_);
   const bool levelHeading = htmlClass != style.auxValue15;
+  // A link goes on in this run, written in the same tags, when the last run ended only where a named place in it
+  // ends: one link for all its words, as the page had it. Otherwise it closes before anything of this run.
+  if (const auto held = std::exchange(linkHeld_, std::nullopt); held && sourceLinkOpen_) {
+    const bool goesOn = linkSourceStart_ && linkSource_.start == held->first && linkSource_.end == held->second &&
+                        !styleChanged_ && !paragraphChanged_ && !runIsEmbed_ && !atParagraphStart_ &&
+                        style == previousRunStyle_ && htmlClass == previousClass_ &&
+                        !(linkTargetStart_ && linkTarget_.start == runStart_);
+    if (!goesOn) {
+      tag(HtmlLinkTag::A, true);
+      sourceLinkOpen_ = false;
+    }
+  }
   // A quotation's closing tag ends the line its last words are on, as a reader takes it: the line end straight after
   // it is that tag's. One that closes after the quotation's own line end ends no line.
   const bool afterQuotation = !inTable_ && !runIsEmbed_ && textWritten_ &&
@@ -1215,8 +1227,10 @@ bool SteHTMLExportFilter::OutputTextRun() {
     }
   }
   // Each run closes its link, inside the character tags that the next run may close; a link of several runs opens
-  // again in each.
-  if (sourceLinkOpen_) {
+  // again in each, unless the next run goes on in the same tags (above).
+  if (sourceLinkOpen_ && !atParagraphStart_ && linkSource_.end > runStart_ + static_cast<int64_t>(runText_.size())) {
+    linkHeld_ = std::pair{linkSource_.start, linkSource_.end};
+  } else if (sourceLinkOpen_) {
     tag(HtmlLinkTag::A, true);
     sourceLinkOpen_ = false;
   }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "styledtext/filters/export_filter.h"
@@ -129,6 +131,8 @@ class SteHTMLExportFilter : public SteExportFilter {
   // The character tags closed with a cell open again before the next text, inside the next cell.
   bool reopenTags_ = false;
   bool sourceLinkOpen_ = false;
+  // The link left open at the end of the last run, as its words go on in the next run: from and to where it runs.
+  std::optional<std::pair<int64_t, int64_t>> linkHeld_;
   bool textWritten_ = false;
   int64_t lineChars_ = 0;  // characters written on the current line of text, which tab stops count from
   std::string spaceFace_;  // the face and size whose space was measured last, and its width
