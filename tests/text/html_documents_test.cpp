@@ -772,6 +772,27 @@ TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirFontAndSize) {
       << said;
 }
 
+// A span whose own style keeps blanks (white-space pre or pre-wrap) keeps its tabs, its runs of blanks and its line
+// ends, as a browser shows them: a mail program writes each typed tab so, a Google Docs copy every span. A span
+// that says normal gathers blanks again inside a preformatted block; a span left open ends with its block. Before, a
+// span's white-space was not read, and a mail's tab came in as a blank.
+TEST(HtmlDocuments, ASpanThatKeepsBlanksKeepsItsTabsAndLineEnds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<div>Name:<span class=\"Apple-tab-span\" style=\"white-space:pre\">\t</span>Bob   Smith</div>",
+       "Name:\tBob Smith"},
+      {"<p dir=\"ltr\"><span style=\"font-size:11pt;font-family:Arial;white-space:pre;white-space:pre-wrap;\">"
+       "a  b</span><span style=\"font-size:11pt\"> and  c</span></p>",
+       "a  b and c"},
+      {"<p>x <span style='white-space: pre-wrap'>one\ntwo</span> y</p><p>after  it</p>", "x one\ntwo y\n\nafter it"},
+      // The block ends with its line, as a block alone does.
+      {"<pre>a  <span style=\"white-space:normal\">b   c</span>  d</pre>", "a  b c  d\n"},
+      // A block inside the span is the span's, and keeps its blanks too.
+      {"<div><span style=\"white-space:pre\">open  <div>next  block</div></div><p>a  b</p>",
+       "open  \nnext  block\n\na b"},
+  };
+  for (const auto& [page, text] : cases) EXPECT_EQ(imported(page), text) << page;
+}
+
 // A block whose own style gives its words a look, as a mail program wraps a message written in the writer's default
 // font and colour, gives it to every word in it, in its lists and tables too, up to its end, the lines kept as the
 // blocks break them; a span of colour that names a place still names it. Before, a block's style was not read.

@@ -716,6 +716,7 @@ void SteHTMLImportFilter::lookOfSpan(HtmlTag& tag, std::string_view text, size_t
   if (tag.closing) {
     if (spanLooks_.empty()) return;
     const bool looked = spanLooks_.back().looked;
+    if (const auto kept = spanLooks_.back().blanksKeptBefore) keepWhiteSpace_ = *kept;
     spanLooks_.pop_back();
     // A span that opened before a block and closes in it leaves the block fewer spans from before.
     for (auto open = openBlocks_.rbegin(); open != openBlocks_.rend() && open->spansBefore > spanLooks_.size(); ++open)
@@ -730,8 +731,11 @@ void SteHTMLImportFilter::lookOfSpan(HtmlTag& tag, std::string_view text, size_t
   if (nameEnd < text.size()) parseAttributes(styled, text.substr(nameEnd));
   const HtmlAttribute* id = styled.find(static_cast<int16_t>(HtmlStyleAttr::Id));
   const std::string place = id ? id->value : std::string();
+  // A span whose style keeps blanks keeps them in its words, as a mail program writes a tab (white-space:pre).
+  std::optional<bool> keptBefore;
+  if (styled.keepsBlanks) keptBefore = std::exchange(keepWhiteSpace_, *styled.keepsBlanks);
   const bool looks = takeLook(tag, styled);
-  spanLooks_.push_back({looks, openBlocks_.empty() ? 0 : openBlocks_.back().number});
+  spanLooks_.push_back({looks, openBlocks_.empty() ? 0 : openBlocks_.back().number, keptBefore});
   if (!looks) return;
   tag.group = HtmlGroup::Style;
   tag.code = static_cast<int16_t>(HtmlStyleTag::Font);
@@ -784,6 +788,9 @@ int16_t SteHTMLImportFilter::endBlock() {
   int16_t answer = 0;
   // Only spans opened since the block opened can be its own.
   for (auto span = spanLooks_.rbegin(); span != spanLooks_.rend() - static_cast<ptrdiff_t>(from); ++span) {
+    if (span->block == block) {
+      if (const auto kept = std::exchange(span->blanksKeptBefore, std::nullopt)) keepWhiteSpace_ = *kept;
+    }
     if (!span->looked || span->block != block) continue;
     span->looked = false;
     HtmlTag font;
@@ -1039,6 +1046,9 @@ void SteHTMLImportFilter::takeInlineStyle(HtmlTag& tag, std::string_view list, s
     }
     if (property == "font-size") tag.points = pointsOf(value);
     if (property == "font-weight") tag.bold = boldWeight(value);
+    if (property == "white-space" && (value == "pre" || value == "pre-wrap" || value == "break-spaces"))
+      tag.keepsBlanks = true;
+    if (property == "white-space" && (value == "normal" || value == "nowrap")) tag.keepsBlanks = false;
     if (property == "vertical-align") {
       if (value == "super") tag.shift = 1;
       if (value == "sub") tag.shift = -1;

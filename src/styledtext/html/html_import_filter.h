@@ -41,7 +41,9 @@ struct HtmlTag {
   // Raised (1) or lowered (-1) as its own style's vertical-align gives; a baseline is its parent's, nothing changed.
   std::optional<int> shift;
   std::optional<double> points;  // the size its own style gives in a length, which its size step only comes near
-  bool looks = false;            // a block whose own style gives its words a look, as a font tag would
+  // Whether its own style's white-space keeps blanks, tabs and line ends as written (pre, pre-wrap), or not.
+  std::optional<bool> keepsBlanks;
+  bool looks = false;  // a block whose own style gives its words a look, as a font tag would
 
   const HtmlAttribute* find(int16_t attribute) const;
 };
@@ -254,6 +256,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   struct SpanLook {
     bool looked = false;
     int64_t block = 0;  // the block it opened in, whose end ends it
+    // Whether blanks and line ends were kept before it, when its own style says whether they are.
+    std::optional<bool> blanksKeptBefore;
   };
   std::vector<SpanLook> spanLooks_;
   // The blocks open, each by its number, so that a span left open in one ends with it, as a browser closes it.
