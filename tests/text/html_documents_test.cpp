@@ -1051,6 +1051,48 @@ TEST(HtmlDocuments, AnEmptyItemInACellIsALineOfItsOwn) {
   EXPECT_NE(read.find("2. two"), std::string::npos) << read;
 }
 
+// An empty item is a line of its own that shows its mark, as a browser shows it, the list's last too, and the lists'
+// blank line still follows it (one that ends the page leaves an empty line after it, which holds its format); the
+// export writes each as an item, which pandoc and our own import read back. Before,
+// an empty last item was lost, drawn with no mark and exported as nothing, and an empty item before another was
+// exported as a paragraph of the item above it.
+TEST(HtmlDocuments, AnEmptyItemIsAnItemWhereverItStands) {
+  const std::string said = authored(R"(m = new(#text)
+m.width = 300
+m.html = kPage
+put m.text
+-- Whether each line draws a mark in the room its indent leaves before it.
+img = m.image
+pos = 1
+marks = []
+repeat with i = 1 to m.line.count
+  p = charPosToLoc(m, pos)
+  dark = 0
+  repeat with y = p.locV - 12 to p.locV
+    repeat with x = max(p.locH - 30, 0) to p.locH - 2
+      if img.getPixel(x, y).red < 128 then dark = dark + 1
+    end repeat
+  end repeat
+  marks.add(dark > 10)
+  pos = pos + length(m.line[i]) + 1
+end repeat
+put marks
+n = new(#text)
+n.html = m.html
+put n.text = m.text
+put m.html)",
+                                    {{"kPage",
+                                      "<ul><li>one</li><li></li><li>three</li><li></li></ul><p>end</p>"
+                                      "<ol><li>a<li></ol>"}});
+  const size_t page = said.find("\n\"<html>");
+  ASSERT_NE(page, std::string::npos) << said;
+  EXPECT_EQ(said.substr(0, page), "\"one\n\nthree\n\n\nend\n\na\n\n\"\n[1, 1, 1, 1, 0, 0, 0, 1, 1, 0]\n1") << said;
+  TempFolder folder;
+  folder.write("page.html", said.substr(page + 2, said.size() - page - 3));
+  EXPECT_TRUE(folder.run("pandoc -f html -t plain -o read.txt page.html"));
+  EXPECT_EQ(folder.read("read.txt"), "-   one\n-   \n-   three\n-   \n\nend\n\n1.  a\n2.  \n") << said;
+}
+
 // A list after a block closed in the same cell, as a menu's title above its items, begins each item on a line of its
 // own with its mark before its words. Before, the line end that the closed block owed came with the first item's
 // first word, so the first mark stood alone on a line and the word on the next.

@@ -516,6 +516,17 @@ bool SteHTMLExportFilter::endsEmptyLine(int64_t offset) {
   return !before.empty() && (before.front() == kCr || before.front() == kLf);
 }
 
+bool SteHTMLExportFilter::emptyItemAt(int64_t offset) {
+  SteDocument& doc = document();
+  if (offset >= ste_GetTextLength(doc)) return false;
+  const std::string_view at = ste_TextPointer(doc, offset);
+  if (at.empty() || at.front() != kCr) return false;
+  const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(doc, offset);
+  if ((format.formatFlags & kParagraphMarkWidth) == 0 || format.isTable()) return false;
+  const int16_t kind = listPlace(format, classOf(ste_StyleAtOffset(doc, offset), offset)).kind;
+  return kind != kHtmlListNone && kind != kHtmlListDefinitions;
+}
+
 bool SteHTMLExportFilter::preformattedAt(int64_t offset) {
   SteDocument& doc = document();
   return offset < ste_GetTextLength(doc) &&
@@ -1063,7 +1074,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
       }
       if (byte == kCr || byte == kLf || (byte == kTab && inTable_)) lineChars_ = 0;
       if (byte == kCr || (byte == kLf && !inTable_)) {
-        atParagraphStart_ = true;
+        const bool lineOfItsOwn = std::exchange(atParagraphStart_, true);
         if (inTable_) {
           closeCell();
           tag(HtmlTableTag::Tr, true, true);
@@ -1084,9 +1095,14 @@ bool SteHTMLExportFilter::OutputTextRun() {
           }
         } else if (at == 0 && afterHeadingsLine) {
         } else {
+          // An empty item is an item all the same: its mark comes before its line end, as before an item's words.
+          const int64_t here = runStart_ + static_cast<int64_t>(at);
+          if (lineOfItsOwn && emptyItemAt(here))
+            paragraphStart(ste_ParagraphFormatAtOffset(document(), here), htmlClass);
           // One tag a line end; a blank line after text, or a line end inside a list, makes a paragraph. A reader
           // takes a paragraph after a blank line for none, so the line ends after it are line breaks.
-          const bool blank = textWritten_ && at + 1 < text.size() && (text[at + 1] == '\r' || text[at + 1] == '\n');
+          const bool blank = textWritten_ && at + 1 < text.size() && (text[at + 1] == '\r' || text[at + 1] == '\n') &&
+                             !emptyItemAt(here + 1);
           if (blank) {
             // A heading holds no paragraph: it ends before the paragraph tag and opens again if its text goes on.
             if (htmlClass >= static_cast<int64_t>(HtmlClass::Heading1)) {

@@ -373,6 +373,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   sizeStack_.clear();
   faceStack_.clear();
   spanLooks_.clear();
+  emptyItemEnd_ = -1;
   openBlocks_.clear();
   blocksOpened_ = 0;
   blockLooks_.clear();

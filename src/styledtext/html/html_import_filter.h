@@ -363,6 +363,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   bool anythingImported_ = false;
   // Where the last list mark written in a cell ends, and the depth of its list.
   int64_t cellMarkEnd_ = -1;
+  int64_t emptyItemEnd_ = -1;  // where the line of an empty item that ended its list ends
   int64_t cellMarkDepth_ = 0;
   int64_t quotationDepth_ = 0;
   bool flushAsked_ = false;

@@ -243,7 +243,8 @@ void SteHTMLImportFilter::blankLine() {
   // The line feed that a block closed in a cell owes is the first of the two, not one more before them.
   if (!tableStack_.empty() && std::exchange(pendingLineFeed_, false)) lineEnd();
   if (lastOutput_ != lineEndChar_) lineEnd();
-  if (!(lastOutput_ == lineEndChar_ && outputBefore_ == lineEndChar_)) lineEnd();
+  // The empty line of an empty item that ends a list is the item's, not the blank line after the list.
+  if (!(lastOutput_ == lineEndChar_ && outputBefore_ == lineEndChar_) || textPosition() == emptyItemEnd_) lineEnd();
 }
 
 void SteHTMLImportFilter::paragraphEnd() {
@@ -466,6 +467,15 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         paragraph_.paraWord3 = listKind(which);
         if (!inTable) paragraphEnd();
       } else {
+        // An item that nothing filled, the list's last, is an empty line of its own that shows its mark, as an
+        // item that nothing filled before another is. Its line end holds its format: a list that ends the page with
+        // one ends its text with an empty line more.
+        if (which != T::Dl && itemWaiting_ && markInForce_ && !inTable) {
+          settleClosingBreak();
+          OutputChar(lineEndChar_);
+          itemWaiting_ = false;
+          emptyItemEnd_ = textPosition();
+        }
         flush();
         if (depth > 0) --depth;
         popIndents();
