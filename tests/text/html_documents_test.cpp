@@ -1051,17 +1051,8 @@ TEST(HtmlDocuments, AnEmptyItemInACellIsALineOfItsOwn) {
   EXPECT_NE(read.find("2. two"), std::string::npos) << read;
 }
 
-// An empty item is a line of its own that shows its mark, as a browser shows it, the list's last too, and the lists'
-// blank line still follows it (one that ends the page leaves an empty line after it, which holds its format); the
-// export writes each as an item, which pandoc and our own import read back. Before,
-// an empty last item was lost, drawn with no mark and exported as nothing, and an empty item before another was
-// exported as a paragraph of the item above it.
-TEST(HtmlDocuments, AnEmptyItemIsAnItemWhereverItStands) {
-  const std::string said = authored(R"(m = new(#text)
-m.width = 300
-m.html = kPage
-put m.text
--- Whether each line draws a mark in the room its indent leaves before it.
+// Puts whether each line of the member m draws a mark in the room its indent leaves before it.
+constexpr const char* kPutMarksDrawn = R"(
 img = m.image
 pos = 1
 marks = []
@@ -1077,13 +1068,23 @@ repeat with i = 1 to m.line.count
   pos = pos + length(m.line[i]) + 1
 end repeat
 put marks
-n = new(#text)
-n.html = m.html
-put n.text = m.text
-put m.html)",
-                                    {{"kPage",
-                                      "<ul><li>one</li><li></li><li>three</li><li></li></ul><p>end</p>"
-                                      "<ol><li>a<li></ol>"}});
+)";
+
+// A page's text, the marks its lines draw, whether its export reads back as the same text, and the export.
+std::string marksAndExport(const std::string& page) {
+  return authored(std::string("m = new(#text)\nm.width = 300\nm.html = kPage\nput m.text") + kPutMarksDrawn +
+                      "n = new(#text)\nn.html = m.html\nput n.text = m.text\nput m.html",
+                  {{"kPage", page}});
+}
+
+// An empty item is a line of its own that shows its mark, as a browser shows it, the list's last too, and the list's
+// blank line still follows it (one that ends the page leaves an empty line after it, which holds its format); the
+// export writes each as an item, which pandoc and our own import read back. Before, an empty last item was lost,
+// drawn with no mark and exported as nothing, and an empty item before another was exported as a paragraph of the
+// item above it.
+TEST(HtmlDocuments, AnEmptyItemIsAnItemWhereverItStands) {
+  const std::string said =
+      marksAndExport("<ul><li>one</li><li></li><li>three</li><li></li></ul><p>end</p><ol><li>a<li></ol>");
   const size_t page = said.find("\n\"<html>");
   ASSERT_NE(page, std::string::npos) << said;
   EXPECT_EQ(said.substr(0, page), "\"one\n\nthree\n\n\nend\n\na\n\n\"\n[1, 1, 1, 1, 0, 0, 0, 1, 1, 0]\n1") << said;
@@ -1091,6 +1092,29 @@ put m.html)",
   folder.write("page.html", said.substr(page + 2, said.size() - page - 3));
   EXPECT_TRUE(folder.run("pandoc -f html -t plain -o read.txt page.html"));
   EXPECT_EQ(folder.read("read.txt"), "-   one\n-   \n-   three\n-   \n\nend\n\n1.  a\n2.  \n") << said;
+}
+
+// An item that opens with a list, as pandoc writes a numbered point whose first words are a bulleted list, is a line
+// of its own that shows the item's number, the list under it, as a word processor reads the page; the items after
+// it count it, and the export writes the list inside the item, which pandoc reads so. Before, the item showed no
+// number, the next item took 1, and the export wrote the list in a list of the inner list's kind, which pandoc
+// read as a bulleted list in a bulleted list.
+TEST(HtmlDocuments, AnItemThatOpensWithAListShowsItsNumber) {
+  const std::string source =
+      "<ol>\n<li><ul>\n<li>inner a</li>\n<li>inner b</li>\n</ul></li>\n<li>second</li>\n</ol>\n"
+      "<ul>\n<li><ol type=\"a\"><li>x</li></ol></li><li>y</li></ul>";
+  const std::string said = marksAndExport(source);
+  const size_t page = said.find("\n\"<html>");
+  ASSERT_NE(page, std::string::npos) << said;
+  EXPECT_EQ(said.substr(0, page), "\"\ninner a\ninner b\nsecond\n\n\nx\ny\"\n[1, 1, 1, 1, 0, 1, 1, 1]\n1") << said;
+  // pandoc reads the export as it reads the page: 1. and 2., the bullets inside the first.
+  TempFolder folder;
+  folder.write("source.html", source);
+  folder.write("page.html", said.substr(page + 2, said.size() - page - 3));
+  EXPECT_TRUE(folder.run("pandoc -f html -t plain -o read.txt page.html"));
+  EXPECT_TRUE(folder.run("pandoc -f html -t plain -o source.txt source.html"));
+  EXPECT_EQ(folder.read("read.txt"), folder.read("source.txt")) << said;
+  EXPECT_EQ(folder.read("read.txt").substr(0, 24), "1.  -   inner a\n    -   ") << said;
 }
 
 // A list after a block closed in the same cell, as a menu's title above its items, begins each item on a line of its

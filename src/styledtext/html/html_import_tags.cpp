@@ -431,6 +431,13 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
     case T::Dl: {
       int64_t& depth = which == T::Dl ? definitionDepth_ : listDepth_;
       if (!closing) {
+        // An item that opens with a list is a line of its own that shows the item's mark, the list under it, as a
+        // word processor reads such a page: each line has one mark, and the items after it count it.
+        if (which != T::Dl && itemWaiting_ && markInForce_ && !inTable) {
+          settleClosingBreak();
+          OutputChar(lineEndChar_);
+          itemWaiting_ = false;
+        }
         if (which == T::Dl) {
           lineEndUnlessAtStart();
         } else if (!inTable && listDepth_ == 0 && definitionDepth_ == 0) {
