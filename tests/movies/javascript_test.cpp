@@ -1293,6 +1293,42 @@ TEST(JavaScriptMovies, AMovieInASpriteRunsItsPromisesAsItself) {
   EXPECT_EQ(player.output(), "// inner b.vmov \n// outer a.vmov ");
 }
 
+// A go to another movie drops what the promises of the movie left had still to do, as a movie's end does: they do not
+// run in the movie that has come, on its sprites, once the handler that went returns, whether that movie's startMovie
+// is in Ormel or in JavaScript. Those that its own startMovie makes run.
+TEST(JavaScriptMovies, PromisesOfAMovieLeftDoNotRunInTheNextMovie) {
+  const char* going = R"(//
+async function later() { await 0; put('a later', _movie.name); sprite(1).locH = 200; }
+function exitFrame() {
+  Promise.resolve().then(function() { put('a job', _movie.name); sprite(1).locH = 300; });
+  later();
+  _movie.go(1, 'b');
+})";
+  const struct {
+    const char* next;
+    const char* heard;
+  } rows[] = {
+      {"on startMovie\n  put \"b start\"\nend\non exitFrame\n  put \"b frame\", sprite(1).locH\n  halt\nend",
+       "\"b start\"\n\"b frame\" 30"},
+      {"//\nfunction startMovie() { Promise.resolve().then(function() { put('b job', _movie.name); }); }\n"
+       "function exitFrame() { put('b frame', sprite(1).locH); _movie.halt(); }",
+       "// b job b.vmov \n// b frame 30 "},
+  };
+  for (const auto& row : rows) {
+    TestBundle bundle;
+    for (const auto& [name, script] : {std::pair{"a.vmov", going}, std::pair{"b.vmov", row.next}}) {
+      ASSERT_EQ(bundle.author(name,
+                              "m = new(#script)\nm.scriptType = #movie\nif kText starts \"//\" then "
+                              "m.scriptSyntax = #javascript\nm.scriptText = kText\nbeginRecording\n"
+                              "sprite(1).member = new(#shape)\nsprite(1).loc = point(30, 30)\nupdateFrame\n"
+                              "endRecording",
+                              {{"kText", script}}),
+                "");
+    }
+    EXPECT_EQ(playWithLog(bundle, 20).output, row.heard);
+  }
+}
+
 // A handler that turns the trace on returns as it would without it, and the handlers after it are traced line by line,
 // as in Ormel.
 TEST(JavaScriptMovies, AHandlerThatTurnsTheTraceOnReturns) {

@@ -104,6 +104,10 @@ void plr_JsDropContext(VmContext& vm) {
   if (JsModule* module = openedModule()) module->dropContext(vm);
 }
 
+void jsb_DropPromiseJobs(VmContext& vm) {
+  if (JsModule* module = openedModule()) module->dropPromiseJobs(vm);
+}
+
 void jsb_Shutdown(VmContext& vm) {
   if (JsModule* module = openedModule()) module->shutdown(vm);
 }

@@ -23,6 +23,7 @@
 #include "player/events/input_events.h"
 #include "player/facade/frame_labels.h"
 #include "player/facade/script_paths.h"
+#include "player/javascript/bindings.h"
 #include "player/menus/user_menus.h"
 #include "player/playback/movie_switching.h"
 #include "player/playback/playback.h"
@@ -159,6 +160,8 @@ void leaveMovie(MovieScriptEnv& env) {
   // A go that the leaving movie asked for and that waits for its next step goes with it: the movie that comes may
   // keep this environment, and would take the go as its own.
   env.deferredGos.clear();
+  // So do the jobs of its promises, which would run once the handler that went returns, in the movie that has come.
+  jsb_DropPromiseJobs(env.vm());
   scr_EndRecording(env);
   menu_Remove(*env.runtime);
 }

@@ -370,6 +370,12 @@ void shutdownEngine(VmContext& vm) {
   }
 }
 
+void dropPromiseJobs(VmContext& vm) {
+  if (!vm.globals.javaScript) return;
+  vm.globals.javaScript->jobs.clear();
+  vm.globals.javaScript->rejected.clear();
+}
+
 void dropContext(VmContext& vm) {
   vm.link->jsMovieObject.reset();
   const auto usesEngine = [](VmContext* other) { return other->link->jsMovieObject != nullptr; };

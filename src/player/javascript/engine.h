@@ -166,6 +166,9 @@ ScriptValue newScriptInstance(VmContext& vm, ScriptBlock& script);
 void addInstanceProperty(VmContext& vm, ValueObject& object, Symbol name, const ScriptValue& value);
 ScriptBlock* instanceScript(ValueObject& object);
 void setDebugHooks(VmContext& vm, bool on);
+// As a movie is left for another: what its promises had still to do is dropped, as when its scripts are stopped,
+// rather than run once the handler that went returns, in the movie that has come.
+void dropPromiseJobs(VmContext& vm);
 // Once a script context leaves the engine: ends it when nothing uses it any more.
 void dropContext(VmContext& vm);
 // Ends the engine once no JavaScript is running. Its scripts stay unloaded until they are compiled or loaded again.
