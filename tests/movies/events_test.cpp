@@ -1130,6 +1130,59 @@ TEST(Events, TheStageHearsItsCuePointsBesideAMovieInASpriteThatTakesNone) {
   }
 }
 
+// The stage's movie hears the cue points of its own sound while a movie in one of its sprites, held by a delay, has a
+// cue point of its frame sound waiting for its turn, which comes once the delay has passed.
+TEST(Events, TheStageHearsItsCuePointsWhileAMovieInASpriteIsHeld) {
+  TestBundle bundle;
+  const auto tone = [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); };
+  bundle.write("early.wav", waveFile(22050, 1, 22050, tone, {{50, "early"}}));
+  bundle.write("tone.wav", waveFile(22050, 1, 22050, tone, {{300, "one"}, {500, "two"}}));
+  ASSERT_EQ(bundle.author("b.vmov", R"(
+    t = new(#sound)
+    t.importFileInto(kWave)
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = kScript
+    beginRecording
+    set the frameSound1 to t.number
+    updateFrame
+    endRecording)",
+                          {{"kWave", bundle / "early.wav"},
+                           {"kScript",
+                            "on cuePassed channel, number, name\nput #b_cue, name\nend\n"
+                            "on exitFrame\nif the ticks < 120 then delay 60\nend"}}),
+            "");
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    m = new(#movie)
+    m.fileName = kPath
+    m.scriptsEnabled = TRUE
+    t = new(#sound)
+    t.importFileInto(kWave)
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = kScript
+    beginRecording
+    sprite(1).member = m
+    updateFrame
+    endRecording)",
+                          {{"kScript",
+                            "on startMovie\nsound(2).play(member(2))\nend\n"
+                            "on cuePassed channel, number, name\nput #a_cue, number, name\nend\n"
+                            "on exitFrame\ngo the frame\nend"},
+                           {"kPath", bundle / "b.vmov"},
+                           {"kWave", bundle / "tone.wav"}}),
+            "");
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  HeadlessPlayer player(bundle);
+  std::string heard;
+  for (int tick = 0; tick < 600 && heard.find("\"early\"") == std::string::npos; ++tick) {
+    player.tick();
+    const std::string said = player.output();
+    if (!said.empty()) heard += (heard.empty() ? "" : "\n") + said;
+  }
+  EXPECT_EQ(heard, "#a_cue 1 \"one\"\n#a_cue 2 \"two\"\n#b_cue \"early\"");
+}
+
 // What the startMovie of a movie in a sprite changes shows with the frame of the stage around it, and only as that
 // stage's movie lets its stage be shown: a stage locked from the start keeps its first picture.
 TEST(Events, AMovieInASpriteStartsWithinTheFramesOfItsStage) {
