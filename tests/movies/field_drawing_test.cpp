@@ -704,17 +704,21 @@ TEST(FieldSprites, TheCaretAfterTypingLeavesTheLastGlyphWhole) {
 // right edge takes in the rest of the text, and once the focus leaves, the field shows its start again. Before, the
 // text never moved: nothing typed past the edge showed and the caret stood at the edge.
 TEST(FieldSprites, AFieldWhoseLinesAreNotWrappedMovesSidewaysUnderTheCaret) {
-  for (const char* alignment : {"left", "right"}) {
-    SCOPED_TRACE(alignment);
+  const struct {
+    const char* alignment;
+    const char* box;
+  } kCases[] = {{"left", "#fixed"}, {"right", "#fixed"}, {"left", "#limit"}};
+  for (const auto& [alignment, box] : kCases) {
+    SCOPED_TRACE(fmt::format("{} {}", alignment, box));
     TestBundle bundle;
     ASSERT_EQ(
         bundle.author("a.vmov",
                       fmt::format("m = new(#field)\nm.text = \"ab\"\nm.wordWrap = 0\nm.editable = 1\n"
-                                  "m.boxType = #fixed\nm.alignment = \"{}\"\nm.rect = rect(0, 0, 100, 20)\n"
+                                  "m.boxType = {}\nm.alignment = \"{}\"\nm.rect = rect(0, 0, 100, 20)\n"
                                   "beginRecording\nsprite(1).member = m\nsprite(1).loc = point(20, 20)\n"
                                   "updateFrame\nendRecording\n"
                                   "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript",
-                                  alignment),
+                                  box, alignment),
                       {{"kScript",
                         "on startMovie\nthe keyboardFocusSprite = 1\nthe selStart = 2\nthe selEnd = 2\nend\n"
                         "on exitFrame\ngo the frame\nend\n"
@@ -736,7 +740,14 @@ TEST(FieldSprites, AFieldWhoseLinesAreNotWrappedMovesSidewaysUnderTheCaret) {
     player.key(kKeyEnd, 4);
     for (const char letter : std::string_view("cdefghijklmnopqrstuvwxyz")) player.key(0, static_cast<uint8_t>(letter));
     const std::string atEnd = ink();
+    const std::string startAtEnd = ink(50);
     const std::string typed = player.output();
+    if (box == std::string_view("#limit")) {
+      // A box limited to its size takes no more than it shows, and its text stays where it is.
+      player.key(kKeyHome, 1);
+      EXPECT_EQ(ink(50), startAtEnd);
+      continue;
+    }
     EXPECT_EQ(typed.substr(typed.rfind('[')), "[26, 10, 26, 26]") << "z under the right edge";
     player.key(kKeyHome, 1);
     const std::string atHome = ink();

@@ -43,7 +43,8 @@ void EditedField::scroll(ScrollKind kind, bool up, int32_t amount) {
 }
 
 // The text moves sideways by as little as brings the caret into the box, a column short of its right edge so that
-// the caret does not cover the last glyph's ink, and never further than shows the end of its widest line there.
+// the caret does not cover the last glyph's ink, and never further than shows the end of its widest line there. Lines
+// that all fit in the box, as in one limited to its size, do not move.
 void EditedField::scrollSideways(int32_t offset) {
   FieldText& drawn = drawnText();
   const std::optional<GfxPoint> pen = fld_PointOfOffset(drawn, offset);
@@ -57,7 +58,7 @@ void EditedField::scrollSideways(int32_t offset) {
   int64_t last = 0;
   for (const FieldLine& each : drawn.lines) {
     first = std::min<int64_t>(first, each.x);
-    last = std::max(last, int64_t{each.x} + each.width + kCaretRoom - width);
+    if (each.width > width) last = std::max(last, int64_t{each.x} + each.width + kCaretRoom - width);
   }
   left = std::clamp(left, first, std::max(first, last));
   // The member's own text keeps the place in its own pixels, for a copy scaled from it again.
