@@ -39,9 +39,10 @@ void authorPaletteMovie(TestBundle& bundle, std::string_view sprites, const std:
 
 // A square drawn in colour 5 of the movie's palette stays on the stage while the frame script asks for the palette
 // "pal", whose colours are laid out by hand, at the third frame: with a fade, which this display cannot show, and
-// without. Either way the new colours are installed and the square drawn again in them.
+// without, by its name or its member. Either way the new colours are installed and the square drawn again in them.
 TEST(StagePalette, APaletteChangeRedrawsTheStageInItsColours) {
-  for (const char* change : {"puppetPalette \"pal\", 20", "puppetPalette \"pal\""}) {
+  for (const char* change : {"puppetPalette \"pal\", 20", "puppetPalette \"pal\"", "puppetPalette member(\"pal\"), 20",
+                             "puppetPalette member(\"pal\")"}) {
     SCOPED_TRACE(change);
     TestBundle bundle;
     authorPaletteMovie(bundle,

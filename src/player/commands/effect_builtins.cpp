@@ -1,4 +1,6 @@
 // The score: puppeting its effect channels, commanding the sound channels, and recording.
+#include <optional>
+
 #include "player/commands/builtin_tables.h"
 #include "player/members/member_commands.h"
 #include "player/members/member_lookup.h"
@@ -60,9 +62,13 @@ ScriptValue puppetTransition(MovieScriptEnv& env, ScriptCall& call) {
 ScriptValue puppetPalette(MovieScriptEnv& env, ScriptCall& call) {
   if (scr_GetMovieProp(call.vm, GlobalPropCode::ColorQd) == 0) return {};
   const ScriptValue& palette = call.value(1);
-  if (!palette.isInteger() && !palette.isString()) return call.fail(ScriptError::WrongType, palette);
+  // A member object is taken by its cast number, as `puppetSound` takes one.
+  const auto number = palette.isInteger()  ? std::optional(palette.integer())
+                      : palette.isObject() ? palette.object()->toInteger(call.vm)
+                                           : std::nullopt;
+  if (!number && !palette.isString()) return call.fail(ScriptError::WrongType, palette);
   const MovieMemberRef ref = palette.isString() ? memberNamed(call, MemberType::Palette, ScriptError::NoSuchPalette)
-                                                : memberOfCastNumber(palette.integer());
+                                                : memberOfCastNumber(*number);
   const int32_t rate = ref.isNull() ? 0 : int32Argument(call, 2, kDefaultPaletteRate);
   const int32_t frames = ref.isNull() ? 0 : int32Argument(call, 3, 1);
   if (!call.failed()) scr_PuppetPalette(env.stage(), plr_MemberRefToId(call.vm, ref), rate, frames);
