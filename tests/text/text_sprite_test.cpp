@@ -2216,6 +2216,31 @@ TEST(TextSprites, DrawAParagraphsBordersAroundItsWords) {
   EXPECT_GT(countPixels(frame, {20, 101, 100, 118}, ink), 20);
 }
 
+// A double border draws two lines, a step (the width and one) apart, below a paragraph and on a table cell's sides
+// alike: a 2-point double rule under "before" takes five rows, two of the line nearer the words, one between and two
+// of the outer line, and the cell's left side in the row below has its two 1-point lines at its first and third
+// columns, the inner one a step clear of the row's top and bottom lines. Before, a double side drew as one line.
+TEST(TextSprites, DrawADoubleBorderAsTwoLines) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}}\f0\fs24" & \
+      "\pard\brdrb\brdrdb\brdrw40 before\par\trowd\clbrdrl\brdrdb\brdrw20\cellx2000\pard\intbl cell\cell\row}"
+    m.width = 300)");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  const Frame frame = player.engine().window().contents();
+  const auto black = [](uint32_t pixel) { return pixel == 0x000000; };
+  const auto grey = [](uint32_t pixel) { return pixel == 0x808080; };
+  int rule = 40;
+  while (rule < 100 && countPixels(frame, {20, rule, 320, rule + 1}, black) < 300) ++rule;
+  for (const auto& [row, drawn] : {std::pair{0, true}, {1, true}, {2, false}, {3, true}, {4, true}, {5, false}})
+    EXPECT_EQ(countPixels(frame, {20, rule + row, 320, rule + row + 1}, black), drawn ? 300 : 0) << row;
+  // The row's top line stands right under the rule, its bottom line 22 lower.
+  const int top = rule + 5, bottom = top + 22;
+  EXPECT_EQ(countPixels(frame, {20, top, 21, bottom + 1}, grey), 23);
+  EXPECT_EQ(countPixels(frame, {21, top + 1, 22, bottom}, grey), 0);
+  EXPECT_EQ(countPixels(frame, {22, top + 1, 23, bottom}, grey), 19);
+}
+
 // The room above a text's first line is part of its height. With 10 points of room above each paragraph, lines of
 // 12 points of DejaVu Sans lie 10 to 27 and 37 to 54 below the sprite's top at 40, so the descenders of "jpqy" reach
 // to about 92, and the box, 54 high, shows them. Before, the height was measured from the first line's top, 10 short,

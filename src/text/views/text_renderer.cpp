@@ -519,18 +519,45 @@ void fillBox(uint8_t* pixels, int width, int height, int stride, double top, dou
   }
 }
 
-// The cell's border lines, each inside the box on its side and as wide as its side's byte says.
+// The room a border's side takes, one byte a side (left, right, top, bottom): its line's width, and for a double
+// line a second line as wide one step (the width and one) further in.
+double sideWidth(int64_t borders, int side) {
+  const int64_t byte = borders >> (8 * side) & 0xFF;
+  const auto width = static_cast<double>(byte & 0x7);
+  return (byte & 0x40) != 0 && width > 0 ? 2 * width + 1 : width;
+}
+
+// The border's lines, each inside the box on its side and as wide as its side's byte says; a double side draws its
+// second line a step further in, its ends a step in from the sides beside it.
 void drawBorders(uint8_t* pixels, int width, int height, int stride, double top, double left, double bottom,
                  double right, double scale, int64_t borders, const std::array<uint32_t, 4>& colors) {
   const auto lineWidth = [&](int byte) { return static_cast<double>(borders >> (8 * byte) & 0x7); };
-  if (const double w = lineWidth(0); w > 0)
-    fillBox(pixels, width, height, stride, top, left, bottom, left + w, scale, colors[0]);
-  if (const double w = lineWidth(2); w > 0)
-    fillBox(pixels, width, height, stride, top, left, top + w, right, scale, colors[1]);
-  if (const double w = lineWidth(1); w > 0)
-    fillBox(pixels, width, height, stride, top, right - w, bottom, right, scale, colors[2]);
-  if (const double w = lineWidth(3); w > 0)
-    fillBox(pixels, width, height, stride, bottom - w, left, bottom, right, scale, colors[3]);
+  const auto doubled = [&](int byte) { return (borders >> (8 * byte) & 0x40) != 0 && lineWidth(byte) > 0; };
+  const auto fill = [&](double t, double l, double b, double r, uint32_t pixel) {
+    fillBox(pixels, width, height, stride, t, l, b, r, scale, pixel);
+  };
+  if (const double w = lineWidth(0); w > 0) fill(top, left, bottom, left + w, colors[0]);
+  if (const double w = lineWidth(2); w > 0) fill(top, left, top + w, right, colors[1]);
+  if (const double w = lineWidth(1); w > 0) fill(top, right - w, bottom, right, colors[2]);
+  if (const double w = lineWidth(3); w > 0) fill(bottom - w, left, bottom, right, colors[3]);
+  // Where a side beside a double one is drawn, the second line keeps a step clear of it.
+  const auto across = [&](int side, double step) { return lineWidth(side) > 0 ? step : 0.0; };
+  if (doubled(0)) {
+    const double w = lineWidth(0), step = w + 1;
+    fill(top + across(2, step), left + step, bottom - across(3, step), left + step + w, colors[0]);
+  }
+  if (doubled(2)) {
+    const double w = lineWidth(2), step = w + 1;
+    fill(top + step, left + across(0, step), top + step + w, right - across(1, step), colors[1]);
+  }
+  if (doubled(1)) {
+    const double w = lineWidth(1), step = w + 1;
+    fill(top + across(2, step), right - step - w, bottom - across(3, step), right - step, colors[2]);
+  }
+  if (doubled(3)) {
+    const double w = lineWidth(3), step = w + 1;
+    fill(bottom - step - w, left + across(0, step), bottom - step, right - across(1, step), colors[3]);
+  }
 }
 
 // A row's cells, its text split at tabs.
@@ -552,9 +579,7 @@ int64_t bordersOf(const SteParagraphRecord& format, size_t cell) {
          format.tableBlock[kTableAddedBorders];
 }
 
-double marginOf(int64_t borders, int side) {
-  return std::max(kCellMargin, static_cast<double>(borders >> (8 * side) & 0x7) + 1);
-}
+double marginOf(int64_t borders, int side) { return std::max(kCellMargin, sideWidth(borders, side) + 1); }
 
 // The style a cell's text is laid out in, `width` wide.
 LineParagraphStyle cellStyleOf(const SteParagraphRecord& format, size_t cell, double width) {
@@ -1206,7 +1231,7 @@ double CTextRenderer::boxParagraph(const SteParagraphRecord& format, const LineP
   if (own == 0 && shading == 0) return 0;
   // The box stands around the paragraph's words, as far out as its border spacing and its lines' widths: from the
   // first line's or the other lines' indent, whichever is further left, to the right indent, within the text.
-  const auto side = [&](int byte) { return static_cast<double>(own >> (8 * byte) & 0x7); };
+  const auto side = [&](int byte) { return sideWidth(own, byte); };
   const double spacing = own != 0 ? std::max(static_cast<double>(format.tableBlock[kTableBorderSpacing]), 0.0) : 0.0;
   const double laid = part.cells.front().layout.width();
   const double textRight = style.width > 0 ? style.width - style.rightIndent : laid;
