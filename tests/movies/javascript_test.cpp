@@ -1295,7 +1295,8 @@ TEST(JavaScriptMovies, AMovieInASpriteRunsItsPromisesAsItself) {
 
 // A go to another movie drops what the promises of the movie left had still to do, as a movie's end does: they do not
 // run in the movie that has come, on its sprites, once the handler that went returns, whether that movie's startMovie
-// is in Ormel or in JavaScript. Those that its own startMovie makes run.
+// is in Ormel or in JavaScript. Those that its own startMovie makes run, and so do those of a movie whose handler sends
+// the movie of a window to another.
 TEST(JavaScriptMovies, PromisesOfAMovieLeftDoNotRunInTheNextMovie) {
   const char* going = R"(//
 async function later() { await 0; put('a later', _movie.name); sprite(1).locH = 200; }
@@ -1304,19 +1305,35 @@ function exitFrame() {
   later();
   _movie.go(1, 'b');
 })";
+  const char* sendingWindow = R"(//
+var n = 0, w;
+function startMovie() { w = window()._new('w.vmov'); w.open(); }
+function exitFrame() {
+  if (++n == 2) {
+    Promise.resolve().then(function() { put('a job', _movie.name); });
+    w.movie.go(1, 'b');
+  }
+  if (n == 4) _movie.halt();
+  _movie.go(_movie.frame);
+})";
+  const char* ormelNext =
+      "on startMovie\n  put \"b start\"\nend\non exitFrame\n  put \"b frame\", sprite(1).locH\n  halt\nend";
   const struct {
+    const char* first;
     const char* next;
     const char* heard;
   } rows[] = {
-      {"on startMovie\n  put \"b start\"\nend\non exitFrame\n  put \"b frame\", sprite(1).locH\n  halt\nend",
-       "\"b start\"\n\"b frame\" 30"},
-      {"//\nfunction startMovie() { Promise.resolve().then(function() { put('b job', _movie.name); }); }\n"
+      {going, ormelNext, "\"b start\"\n\"b frame\" 30"},
+      {going,
+       "//\nfunction startMovie() { Promise.resolve().then(function() { put('b job', _movie.name); }); }\n"
        "function exitFrame() { put('b frame', sprite(1).locH); _movie.halt(); }",
        "// b job b.vmov \n// b frame 30 "},
+      {sendingWindow, "on startMovie\n  put \"b start\"\nend", "\"b start\"\n// a job a.vmov "},
   };
   for (const auto& row : rows) {
     TestBundle bundle;
-    for (const auto& [name, script] : {std::pair{"a.vmov", going}, std::pair{"b.vmov", row.next}}) {
+    for (const auto& [name, script] : {std::pair{"a.vmov", row.first}, std::pair{"b.vmov", row.next},
+                                       std::pair{"w.vmov", "on exitFrame\n  go the frame\nend"}}) {
       ASSERT_EQ(bundle.author(name,
                               "m = new(#script)\nm.scriptType = #movie\nif kText starts \"//\" then "
                               "m.scriptSyntax = #javascript\nm.scriptText = kText\nbeginRecording\n"
@@ -1325,7 +1342,8 @@ function exitFrame() {
                               {{"kText", script}}),
                 "");
     }
-    EXPECT_EQ(playWithLog(bundle, 20).output, row.heard);
+    const auto played = playWithLog(bundle, 20);
+    EXPECT_EQ(played.output, row.heard) << played.log;
   }
 }
 

@@ -104,8 +104,8 @@ void plr_JsDropContext(VmContext& vm) {
   if (JsModule* module = openedModule()) module->dropContext(vm);
 }
 
-void jsb_DropPromiseJobs(VmContext& vm) {
-  if (JsModule* module = openedModule()) module->dropPromiseJobs(vm);
+void jsb_DropPromiseJobs(VmContext& vm, const ScriptEnvLink& movie) {
+  if (JsModule* module = openedModule()) module->dropPromiseJobs(vm, movie);
 }
 
 void jsb_Shutdown(VmContext& vm) {

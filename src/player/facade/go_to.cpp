@@ -161,7 +161,7 @@ void leaveMovie(MovieScriptEnv& env) {
   // keep this environment, and would take the go as its own.
   env.deferredGos.clear();
   // So do the jobs of its promises, which would run once the handler that went returns, in the movie that has come.
-  jsb_DropPromiseJobs(env.vm());
+  jsb_DropPromiseJobs(env.vm(), env.link);
   scr_EndRecording(env);
   menu_Remove(*env.runtime);
 }

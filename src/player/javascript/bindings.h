@@ -19,8 +19,9 @@ bool jsb_HoldsOwnSource(const ScriptBlock& script);
 // For a script that is being freed.
 void jsb_UnloadScript(VmContext& vm, ScriptBlock& script);
 
-// For a movie that is being left for another: the jobs of its promises, which have not run yet, never run.
-void jsb_DropPromiseJobs(VmContext& vm);
+// For the movie of `movie`, which is being left for another: the jobs of its promises, which have not run yet, never
+// run. Those of the other movies run as before.
+void jsb_DropPromiseJobs(VmContext& vm, const ScriptEnvLink& movie);
 
 // Ends the engine once no JavaScript is running. Its scripts stay unloaded until they are compiled or loaded again.
 void jsb_Shutdown(VmContext& vm);

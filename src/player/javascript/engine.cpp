@@ -67,7 +67,10 @@ class EngineJobQueue final : public JS::JobQueue {
     JS::Realm* realm = js::GetContextRealm(cx);
     auto* engine = realm ? static_cast<JsEngineState*>(JS::GetRealmPrivate(realm)) : nullptr;
     if (!engine) return false;
-    if (engine->jobs.append(job)) return true;
+    if (engine->jobs.append(job)) {
+      engine->jobMovies.push_back(engine->owner ? engine->owner->link : nullptr);
+      return true;
+    }
     JS_ReportOutOfMemory(cx);
     return false;
   }
@@ -192,6 +195,7 @@ JsEngineState::~JsEngineState() {
   roots.clear();
   nameIds.clear();
   jobs.clear();
+  jobMovies.clear();
   rejected.clear();
   if (process.use_count() > 1) JS_GC(cx);
 }
@@ -235,7 +239,10 @@ void runJobs(JsEngineState& engine, VmContext& vm, bool outermost, size_t first)
       break;
     }
   }
-  if (engine.jobs.length() > first) engine.jobs.shrinkBy(engine.jobs.length() - first);
+  if (engine.jobs.length() > first) {
+    engine.jobs.shrinkBy(engine.jobs.length() - first);
+    engine.jobMovies.resize(first);
+  }
   if (!outermost) return;
   JS::RootedObject promise(cx);
   while (!engine.rejected.empty() && !vm.failed() && vm.runState != RunState::Stop) {
@@ -370,10 +377,17 @@ void shutdownEngine(VmContext& vm) {
   }
 }
 
-void dropPromiseJobs(VmContext& vm) {
-  if (!vm.globals.javaScript) return;
-  vm.globals.javaScript->jobs.clear();
-  vm.globals.javaScript->rejected.clear();
+void dropPromiseJobs(VmContext& vm, const ScriptEnvLink& movie) {
+  JsEngineState* engine = vm.globals.javaScript.get();
+  if (!engine) return;
+  size_t kept = 0;
+  for (size_t at = 0; at < engine->jobs.length(); ++at) {
+    if (engine->jobMovies[at] == &movie) continue;
+    engine->jobs[kept].set(engine->jobs[at]);
+    engine->jobMovies[kept++] = engine->jobMovies[at];
+  }
+  engine->jobs.shrinkBy(engine->jobs.length() - kept);
+  engine->jobMovies.resize(kept);
 }
 
 void dropContext(VmContext& vm) {

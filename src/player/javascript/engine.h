@@ -102,8 +102,10 @@ struct JsEngineState : std::enable_shared_from_this<JsEngineState> {
   static constexpr size_t kNameSlots = 64;
   JS::PersistentRootedIdVector nameIds;
   std::array<Symbol, kNameSlots> nameSymbols{};
-  // What promises of this engine's scripts do next, run when its scripts have returned.
+  // What promises of this engine's scripts do next, run when its scripts have returned, and for each the movie whose
+  // script made it.
   JS::PersistentRootedObjectVector jobs;
+  std::vector<const ScriptEnvLink*> jobMovies;
   JS::PersistentRootedObjectVector rejected;  // promises rejected with no script to hear it yet
   bool runningJobs = false;
   const ScriptEnvLink* outerLink = nullptr;  // the movie that the outermost entry's script sees
@@ -166,9 +168,9 @@ ScriptValue newScriptInstance(VmContext& vm, ScriptBlock& script);
 void addInstanceProperty(VmContext& vm, ValueObject& object, Symbol name, const ScriptValue& value);
 ScriptBlock* instanceScript(ValueObject& object);
 void setDebugHooks(VmContext& vm, bool on);
-// As a movie is left for another: what its promises had still to do is dropped, as when its scripts are stopped,
-// rather than run once the handler that went returns, in the movie that has come.
-void dropPromiseJobs(VmContext& vm);
+// As the movie of `movie` is left for another: what its promises had still to do is dropped, as when its scripts are
+// stopped, rather than run once the handler that went returns, in the movie that has come. Other movies' stay.
+void dropPromiseJobs(VmContext& vm, const ScriptEnvLink& movie);
 // Once a script context leaves the engine: ends it when nothing uses it any more.
 void dropContext(VmContext& vm);
 // Ends the engine once no JavaScript is running. Its scripts stay unloaded until they are compiled or loaded again.

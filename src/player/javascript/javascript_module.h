@@ -13,7 +13,7 @@ struct CompileState;
 
 inline constexpr char kJsModuleFile[] = "ruvi-javascript.so";
 inline constexpr char kJsModuleEntry[] = "ruvi_javascript_module";
-inline constexpr int kJsModuleVersion = 2;
+inline constexpr int kJsModuleVersion = 3;
 // Before the source in literal 0 of every script in JavaScript that the module compiles, and so stores.
 inline constexpr std::string_view kJsSourceMark = "JSrc";
 
@@ -28,7 +28,7 @@ class JsModule {
   virtual void addInstanceProperty(VmContext& vm, ValueObject& object, Symbol name, const ScriptValue& value) = 0;
   virtual ScriptBlock* instanceScript(ValueObject& object) = 0;
   virtual void setDebugHooks(VmContext& vm, bool on) = 0;
-  virtual void dropPromiseJobs(VmContext& vm) = 0;
+  virtual void dropPromiseJobs(VmContext& vm, const ScriptEnvLink& movie) = 0;
   virtual void dropContext(VmContext& vm) = 0;
   virtual void shutdown(VmContext& vm) = 0;
   virtual void collectGarbage(VmContext& vm) = 0;

@@ -23,7 +23,7 @@ class EngineModule final : public JsModule {
   }
   ScriptBlock* instanceScript(ValueObject& object) override { return ruvi::instanceScript(object); }
   void setDebugHooks(VmContext& vm, bool on) override { ruvi::setDebugHooks(vm, on); }
-  void dropPromiseJobs(VmContext& vm) override { ruvi::dropPromiseJobs(vm); }
+  void dropPromiseJobs(VmContext& vm, const ScriptEnvLink& movie) override { ruvi::dropPromiseJobs(vm, movie); }
   void dropContext(VmContext& vm) override { ruvi::dropContext(vm); }
   void shutdown(VmContext& vm) override { shutdownEngine(vm); }
   void collectGarbage(VmContext& vm) override { ruvi::collectGarbage(vm); }
