@@ -2534,8 +2534,9 @@ TEST(HtmlDocuments, AnItemsLaterLinesReadBackFromItsExport) {
 
 // A reply's quotation inside a list's item, as a mail quotes one under a numbered point, stands a step in at each
 // level, as a browser shows it, and is exported a quotation in the one around it, so that it reads back with its
-// levels, a preformatted block in it too. Before, every level in an item stood at the item's quotation indent and was
-// exported as one quotation.
+// levels, a preformatted block in it too; the line before a quotation that opens in it ends with the quotation's tag,
+// as in the page, not with a line break more. Before, every level in an item stood at the item's quotation indent and
+// was exported as one quotation, and later the line before the inner one ended with a line break that pandoc kept.
 TEST(HtmlDocuments, QuotationsInAnItemKeepTheirLevels) {
   constexpr const char* kPage =
       "<ol><li>Reply<blockquote>They wrote<blockquote>Earlier words<pre>a  b</pre></blockquote>Back</blockquote></li>"
@@ -2547,7 +2548,7 @@ TEST(HtmlDocuments, QuotationsInAnItemKeepTheirLevels) {
             "[[36, 36], [36, 36], [72, 72], [72, 72], [36, 36], [36, 36]]");
   EXPECT_EQ(
       readByPandocFromItsExport(kPage, "[n.text = m.text, n.rtf = m.rtf, k.html = n.html]"),
-      "1.  Reply\n\n    > They wrote\\\n    >\n    > > Earlier words\n    > >\n    > >     a  b\n    >\n    > Back\n\n"
+      "1.  Reply\n\n    > They wrote\n    >\n    > > Earlier words\n    > >\n    > >     a  b\n    >\n    > Back\n\n"
       "2.  Next\n");
 }
 

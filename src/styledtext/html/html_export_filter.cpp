@@ -516,6 +516,12 @@ bool SteHTMLExportFilter::endsEmptyLine(int64_t offset) {
   return !before.empty() && (before.front() == kCr || before.front() == kLf);
 }
 
+int64_t SteHTMLExportFilter::quotationDepthAt(int64_t offset) {
+  SteDocument& doc = document();
+  if (offset >= ste_GetTextLength(doc)) return 0;
+  return quotationDepth(ste_ParagraphFormatAtOffset(doc, offset), classOf(ste_StyleAtOffset(doc, offset), offset));
+}
+
 bool SteHTMLExportFilter::emptyItemAt(int64_t offset) {
   SteDocument& doc = document();
   if (offset >= ste_GetTextLength(doc)) return false;
@@ -625,7 +631,9 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   // stand in the quotation that holds them.
   const int64_t depth = quotationDepth(paragraph, htmlClass);
   const bool quotationOpen = previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) || quotationHeld_;
-  if (quotationOpen && depth > 0 && depth - 1 != innerQuotations_) {
+  // A quotation that opens or closes here ends the line before it, as a block's tag does.
+  const bool quotationChanges = quotationOpen && depth > 0 && depth - 1 != innerQuotations_;
+  if (quotationChanges) {
     if (!openTags_.empty() || sourceLinkOpen_) {
       closeTagsFrom(0);
       reopenTags_ = true;
@@ -740,7 +748,7 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
           (paragraph.paraWord5 != 0 || (paragraph.paraValue4 & kHtmlNumberGiven) != 0))
         attribute("value", std::to_string(paragraph.paraWord5 + 1), true);
       tag(HtmlStructureTag::Li);
-    } else if (itemBreak && !paragraph.isTable() &&
+    } else if (itemBreak && !paragraph.isTable() && !quotationChanges &&
                !(htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) && htmlClass != previousClass_) &&
                htmlClass != static_cast<int64_t>(HtmlClass::PreTag) && !listsClosed_ && !alignmentChanges) {
       // A line of an item after its first, under the line before, is the item's: a line break, which a paragraph
@@ -1157,9 +1165,10 @@ bool SteHTMLExportFilter::OutputTextRun() {
                      !(htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) &&
                        !listInQuotation(paragraph, htmlClass, runStart_ + static_cast<int64_t>(at)) &&
                        (classOf(ste_StyleAtOffset(document(), runStart_ + at + 1), runStart_ + at + 1) == htmlClass ||
-                        preformattedAt(runStart_ + at + 1)))) {
+                        preformattedAt(runStart_ + at + 1)) &&
+                       quotationDepthAt(runStart_ + at + 1) == quotationDepth(paragraph, htmlClass))) {
             // A line of a quotation in an item goes on in the quotation, as outside a list, a preformatted block
-            // in it too.
+            // in it too; where a quotation inside it ends, its closing tag ends the line.
             itemBreakPending_ = true;
           } else if ((!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) ||
                       endsEmptyLine(runStart_ + static_cast<int64_t>(at))) &&
