@@ -2552,6 +2552,23 @@ TEST(HtmlDocuments, QuotationsInAnItemKeepTheirLevels) {
       "2.  Next\n");
 }
 
+// A quotation in an item of a list that a quotation holds, as a mail quotes a reply that quoted under its numbered
+// points, stands in both: at the item's indent, as a quotation in an item does, and exported a quotation in the item
+// in the quotation, which pandoc reads as it reads the page, and which reads back with its levels. Before, it stood a
+// level out, at the outer quotation's indent, and was exported as lines of the item, its quotation lost.
+TEST(HtmlDocuments, AQuotationInAnItemOfAQuotedListStandsInBoth) {
+  constexpr const char* kPage =
+      "<blockquote type=\"cite\"><ol><li>Point one<blockquote>quoted words</blockquote>my answer</li>"
+      "<li>Point two</li></ol></blockquote><p>Thanks</p>";
+  EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\ns = []\n"
+                     "repeat with i = 1 to m.paragraph.count\n"
+                     "  s.add([m.paragraph[i].leftIndent, n.paragraph[i].leftIndent])\nend repeat\nput s",
+                     {{"kPage", kPage}}),
+            "[[72, 72], [72, 72], [72, 72], [72, 72], [0, 0], [0, 0]]");
+  EXPECT_EQ(readByPandocFromItsExport(kPage, "[n.text = m.text, n.rtf = m.rtf, k.html = n.html]"),
+            "> 1.  Point one\n>\n>     > quoted words\n>\n>     my answer\n>\n> 2.  Point two\n\nThanks\n");
+}
+
 // A definition list inside a definition, as generated references list a call's parameters under it, shows its terms
 // at the definition's indent and their definitions a step in, a step a level as a browser shows them, and the page
 // export writes each at its level, so that the other program reads the inner list inside the definition. Before, an

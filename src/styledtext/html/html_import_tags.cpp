@@ -873,14 +873,18 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         // A quotation inside another, as a mail's reply levels, stands one indent further in, as a browser shows it;
         // in a list's item too, where the item's quotation holds it.
         const bool nested = !inTable && !quotationLists_.empty() && quotationLists_.back().lists == lists;
+        // One in an item of a list that a quotation holds stands in both, a level deeper than the quotation around
+        // the list, at that level's own indent, as a quotation in an item stands at its own.
+        const bool inQuotedItem =
+            !inTable && !nested && listDepth_ > 0 && !quotationLists_.empty() && quotationLists_.back().lists < lists;
         const int64_t depthBits = paragraph_.paraValue4 & kHtmlQuotationDepth;
         quotationLists_.push_back({lists, depthBits});
         applyNamedStyle(static_cast<size_t>(HtmlClass::Blockquote), true, true, !inTable, true);
         paragraph_.paraValue4 &= ~kHtmlQuotationDepth;
-        if (nested) {
-          paragraph_.leftIndent += around;
+        if (nested || inQuotedItem) {
           const int64_t depth = std::min<int64_t>(std::max<int64_t>(html_QuotationDepth(depthBits), 1) + 1,
                                                   kHtmlQuotationDepth >> kHtmlQuotationShift);
+          paragraph_.leftIndent = nested ? paragraph_.leftIndent + around : paragraph_.leftIndent * depth;
           paragraph_.paraValue4 |= depth << kHtmlQuotationShift;
         } else if (!inTable) {
           paragraph_.paraValue4 |= int64_t{1} << kHtmlQuotationShift;
