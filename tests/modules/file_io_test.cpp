@@ -148,13 +148,14 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
        "f.openFile(p, 1);repeat with i = 1 to 6\nl = f.readLine()\nput [length(l), charToNum(l), "
        "f.getPosition()]\nend repeat",
        "[2, 97, 2] | [3, 10, 5] | [2, 10, 7] | [1, 13, 8] | [4, 108, 12] | [0, 0, 12]"},
-      // A line stops being text at a zero byte, a byte that is no UTF-8 reads as U+FFFD, and the next line begins
+      // A zero byte is a character of its line, a byte that is no UTF-8 reads as U+FFFD, and the next line begins
       // after its CR; a character may lie across the blocks that a long line is read in.
       {"a\0b\rab\xFF"
        "cd\r"s +
            std::string(127, 'a') + "\xC3\xA9" + std::string(300, 'b') + "\rz",
-       "f.openFile(p, 1);put [f.readLine(), f.readLine(), length(f.readLine()), f.readLine(), f.getPosition()]",
-       "[\"a\", \"ab\xEF\xBF\xBD"
+       "f.openFile(p, 1);l = f.readLine();put [length(l), charToNum(l.char[2]), f.readLine(), length(f.readLine()), "
+       "f.readLine(), f.getPosition()]",
+       "[4, 0, \"ab\xEF\xBF\xBD"
        "cd | \", 429, \"z\", 441]"},
       // The same at the edge of the 64 kB that the file's stream holds at once: a character across it, and a run of
       // blanks up to it before a word.
@@ -222,7 +223,13 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
        "[\"b\", VOID, -126, 6]"},
       {"a\0b\0 \0c\0"s, "f.openFile(p, 1);f.setCharSet(\"utf-16le\");put [f.readWord(), f.readFile()]",
        "[\"ab\", \" c\"]"},
-      {"a\0b"s, "f.openFile(p, 1);put f.readFile()", "\"a\""},
+      // A zero byte is a character of the text, in UTF-8 and in another set of bytes, read whole or a character at a
+      // time.
+      {"a\0b"s,
+       "f.openFile(p, 1);t = f.readFile();put [t.length, charToNum(t.char[2]), t.char[3]];f.setPosition(1);"
+       "put [f.readChar().length, f.getPosition()];f.setCharSet(\"windows-1252\");f.setPosition(0);"
+       "put f.readFile().length",
+       "[3, 0, \"b\"] | [1, 2] | 3"},
       {"ab\xFF"
        "c",
        "f.openFile(p, 1);put f.readFile()",

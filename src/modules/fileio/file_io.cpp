@@ -291,8 +291,9 @@ void FileIoScript::answerDecoded(ZunMmCallInfo& call, std::string_view bytes, in
     shifted.insert(0, shiftStateAt(from));
     bytes = shifted;
   }
+  // A zero byte reads as the character 0, as a script's text holds it, so that a file holding one reads whole.
   if (readKind_ == CharsetKind::Utf8) {  // nothing to convert; a byte that is no UTF-8 reads as U+FFFD
-    call.result = ScriptValue(repairedUtf8(bytes));
+    call.result = ScriptValue(txt_RepairUtf8(bytes));
     status_ = FileStatus::Ok;
     return;
   }
@@ -849,7 +850,7 @@ ZunResult FileIoScript::readLine(ZunMmCallInfo& call) {
   if (ownStream_ && readKind_ == CharsetKind::Utf8 && !newlineConversion_) {
     if (const std::optional<ByteSpan> line = ownStream_->heldThrough(position_, kCr)) {
       position_ += static_cast<int64_t>(line->size());
-      call.result = ScriptValue(repairedUtf8({reinterpret_cast<const char*>(line->data()), line->size()}));
+      call.result = ScriptValue(txt_RepairUtf8({reinterpret_cast<const char*>(line->data()), line->size()}));
       status_ = FileStatus::Ok;
       return kOk;
     }
@@ -897,8 +898,6 @@ ZunResult FileIoScript::readFile(ZunMmCallInfo& call) {
   readAt(asMutableBytes(bytes), count);
   bytes.resize(count);
   if (newlineConversion_) std::ranges::replace(bytes, kLf, kCr);
-  // Text in UTF-16 holds zero bytes; every other set ends at the first one.
-  if (!isUtf16(readKind_)) bytes.resize(std::min(bytes.size(), bytes.find('\0')));
   answerDecoded(call, bytes, from);
   return kOk;
 }
