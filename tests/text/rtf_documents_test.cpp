@@ -1408,6 +1408,22 @@ TEST(RtfDocuments, EachWordUndoesTheBaseFormattingItLacks) {
   EXPECT_EQ(wordsThatPandocReads(folder, rtf), "o\tbold\nne\t\nit\titalic\nlink\tlink\nend\t\n");
 }
 
+// A paragraph's shading, as word processors write it, is written back as the shading word, so that the export, read
+// again, shades the paragraph in the same grey: 20 and 37 percent of black over white, greys 204 and 161, and all of
+// it, the darkest grey. Before, the export left the shading out and the paragraph read back white.
+TEST(RtfDocuments, AParagraphsShadingSurvivesAnExport) {
+  for (const auto& [shading, grey] : {std::pair{2000, 204}, {3700, 161}, {10000, 1}}) {
+    const std::string document = fmt::format(
+        R"({{\rtf1\ansi{{\fonttbl{{\f0 DejaVu Sans;}}}}\f0\fs24 above\par\pard\shading{} shaded\par\pard below\par}})",
+        shading);
+    EXPECT_EQ(authored("m = new(#text)\nm.rtf = kDocument\nn = new(#text)\nn.rtf = m.rtf\n"
+                       "put [m.image.getPixel(200, 25), n.image.getPixel(200, 25), n.image.getPixel(200, 5)]",
+                       {{"kDocument", document}}),
+              fmt::format("[rgb({0}, {0}, {0}), rgb({0}, {0}, {0}), rgb(255, 255, 255)]", grey))
+        << shading;
+  }
+}
+
 // The colour that an export's first border colour word, or the first `colourWord`, names in its colour table, as
 // "r g b"; "none" without one.
 std::string borderColourOf(const std::string& rtf, const std::string& colourWord = "brdrcf") {

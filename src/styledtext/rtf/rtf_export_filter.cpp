@@ -299,6 +299,12 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
     if (format.tableBlock[kTableBorderSpacing] != 0)
       word(RtfParagraph::Brsp, twips(format.tableBlock[kTableBorderSpacing]));
   }
+  // A plain paragraph's shading is a grey, as the shading word gives it: the hundredths of a percent of black over
+  // white that make it, rounded up so that reading the word gives the same grey again.
+  if (const int64_t shading = format.isTable() ? 0 : format.tableBlock[kTableShading]; shading != 0) {
+    const int64_t grey = ((shading & 0xFF) + (shading >> 8 & 0xFF) + (shading >> 16 & 0xFF)) / 3;
+    if (const int64_t part = ((255 - grey) * 10000 + 254) / 255; part > 0) word(RtfParagraph::Shading, part);
+  }
   // A row's alignment places the table, which the row's own words say, and aligns the cells that give none, which
   // each cell's words say: a paragraph's alignment word here would align the text of every cell of the row.
   if ((differs(&SteParagraphRecord::alignment) || all) && !format.isTable()) {
