@@ -486,17 +486,22 @@ TEST(FieldSprites, ABlendOrAMixingInkTakesTheBoxWithTheText) {
   EXPECT_GT(differing({darkest.left + 2, darkest.top + 2, darkest.left + 40, darkest.bottom - 4}), 20);
 }
 
-// A blended field that has the keyboard focus shows as the same field beside it does, box, frame and text mixed
-// with the stage alike (give or take the rounding of the text's smoothed edges), but for the caret's column. Before,
-// the field being typed in showed at full strength.
-TEST(FieldSprites, ABlendedFieldLooksTheSameWhileItIsTypedInto) {
-  for (const int blend : {0, 50}) {
-    SCOPED_TRACE(blend);
+// A blended field, or one in an ink that keeps no background, shows while it has the keyboard focus as the same field
+// beside it does: box, frame and text mixed with the stage alike, or the stage under the text (give or take the
+// rounding of the text's smoothed edges), but for the caret's column. Before, the field being typed in showed at full
+// strength and on a white box.
+TEST(FieldSprites, AFieldLooksTheSameWhileItIsTypedInto) {
+  const struct {
+    const char* setting;  // of both sprites
+    size_t columns;       // that may differ
+  } kCases[] = {{"blend = 0", 0}, {"blend = 50", 1}, {"ink = 36", 1}, {"ink = 1", 1}};
+  for (const auto& [setting, columns] : kCases) {
+    SCOPED_TRACE(setting);
     const std::string framed = "m.border = 1\nm.editable = 1\n";
     FieldMovie movie(std::vector<std::string>(2, member("#field", "Hello", 12, framed)),
-                     fmt::format("the stageColor = 35\nsprite(1).blend = {0}\nsprite(2).blend = {0}\n"
+                     fmt::format("the stageColor = 35\nsprite(1).{0}\nsprite(2).{0}\n"
                                  "the keyboardFocusSprite = 1\nthe selStart = 5\nthe selEnd = 5\n",
-                                 blend));
+                                 setting));
     const GfxRect& typed = movie.rect(0);
     const GfxPoint apart = movie.rect(1).topLeft() - typed.topLeft();
     std::map<int, int> differing;  // by column
@@ -512,7 +517,7 @@ TEST(FieldSprites, ABlendedFieldLooksTheSameWhileItIsTypedInto) {
         }
       }
     }
-    EXPECT_LE(differing.size(), blend == 0 ? 0u : 1u) << differing.size();
+    EXPECT_LE(differing.size(), columns) << differing.size();
   }
 }
 

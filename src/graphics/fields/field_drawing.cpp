@@ -56,7 +56,7 @@ bool fld_Draw(GfxPort& port, FieldText& text, GfxPoint origin, int32_t height, b
   return true;
 }
 
-bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env, int32_t opacity) {
+bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env, EditedLook look) {
   const TextStyle& style = fld_GetStyleAt(text, 0);
   if (!style.font || !fld_Layout(text)) return false;
   EditableText field{.box = boxOf(text, origin, height),
@@ -64,7 +64,8 @@ bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScrip
                      .text = text.chars,
                      .color = style.color,
                      .background = text.layout.background,
-                     .opacity = opacity,
+                     .opacity = look.opacity,
+                     .paintsBackground = look.background,
                      .lineHeight = text.layout.fixedLineHeight > 0 ? text.layout.fixedLineHeight
                                                                    : font_MeasureText(*style.font, "").height,
                      .scrollTop = text.scrollTop,

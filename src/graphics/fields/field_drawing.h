@@ -12,8 +12,15 @@ struct MovieScriptEnv;
 // The box has the layout's width. A shadow is all black. Text ignores inks, and is clipped only by the port.
 bool fld_Draw(GfxPort& port, FieldText& text, GfxPoint origin, int32_t height, bool shadow = false);
 
+// How the editor over a field lies on the stage: how much of the stage it covers, 0 to 255, and whether it paints the
+// box's background under the text.
+struct EditedLook {
+  int32_t opacity = 255;
+  bool background = true;
+};
+
 // In place of fld_Draw for the field that has the keyboard focus in `env`: the editor over the field shows its text and
-// selection as its key handlers leave them, with `opacity` (0 to 255) of the stage under it covered.
-bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env, int32_t opacity = 255);
+// selection as its key handlers leave them.
+bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env, EditedLook look = {});
 
 }  // namespace ruvi

@@ -81,7 +81,8 @@ bool font_DrawEditableText(const EditableText& field) {
                             .scrollTop = field.scrollTop,
                             .scrollLeft = field.scrollLeft,
                             .runs = field.runs,
-                            .opacity = field.opacity};
+                            .opacity = field.opacity,
+                            .paintsBackground = field.paintsBackground};
   if (!editor) {
     editor.emplace(field, look);
     editor->view.setShowsOnly(true);

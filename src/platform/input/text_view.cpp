@@ -395,7 +395,7 @@ void TextView::draw(const Surface& window) {
 void TextView::drawOpaque(const Surface& window) {
   DrawContext context(window);
   if (!context.clipToRect(look_.frame)) return;
-  fill(context, look_.frame, look_.background);
+  if (look_.paintsBackground) fill(context, look_.frame, look_.background);
   const int ascent = static_cast<int>(std::ceil(look_.font.metrics().ascent));
   const auto span = [&](int index, size_t from, size_t to) {
     const GfxRect row = rowOf(index);

@@ -54,7 +54,8 @@ class TextView final : public WindowOverlay {
       bool underline = false;
     };
     std::vector<Run> runs;
-    int opacity = 255;  // 0 to 255: how much of the window the box and its text cover
+    int opacity = 255;             // 0 to 255: how much of the window the box and its text cover
+    bool paintsBackground = true;  // or the window shows through the box under the text
   };
 
   // Lies over the window until it is destroyed, which `onFinished` may do.

@@ -83,11 +83,16 @@ void outline(GfxPort& port, ShapeKind shape, const GfxRect& rect, int cornerRadi
 
 GfxRect markBoxOf(const GfxRect& rect) { return kMarkBox.offset(rect.topLeft()); }
 
+// Where the ink keeps a background at all.
+bool fillsFieldBox(SpriteInk ink, const FieldData& field) {
+  return ink == SpriteInk::Copy || (field.border > 0 && (ink != SpriteInk::Matte || field.margin > 0));
+}
+
 void drawFieldBox(GfxPort& port, const GfxRect& rect, SpriteInk ink, const FieldData& field, Background background) {
   const int shadow = field.boxDropShadow;
   const GfxRect shadowBox = rect.intersection(rect.offset(shadow, shadow));
   const GfxRect box = shadowBox.offset(-shadow, -shadow);
-  const bool filled = ink == SpriteInk::Copy || (field.border > 0 && (ink != SpriteInk::Matte || field.margin > 0));
+  const bool filled = fillsFieldBox(ink, field);
   if (shadow > 0 && filled && background) {
     gfx_FillRectWithColor(port, shadowBox, kBlackColor);
   } else if (shadow > 0) {
@@ -180,6 +185,13 @@ int32_t opacityOf(const InkParams& ink) {
   return blends ? std::clamp(ink.blendLevel, 0, kOpaqueBlend) * UINT8_MAX / kOpaqueBlend : UINT8_MAX;
 }
 
+// Whether the box under a field's text is painted, which the editor over a field being typed in does as the field does.
+bool paintsBackground(const SpriteRecord& sprite, MemberRecord& member) {
+  const SpriteInk ink = inkOf(sprite);
+  if (std::ranges::count(kInksWithBackground, ink) == 0) return false;
+  return member.type != MemberType::Field || fillsFieldBox(ink, member.data<FieldData>());
+}
+
 // Drawn at `at`, the sprite's top left or that of a picture of the sprite: the text is laid into its box there, while
 // the caret and the editor stay where the sprite stands on the stage. `inked` is false when the picture takes the ink.
 void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& sprite, MemberRecord& member,
@@ -205,7 +217,7 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
   if (!gfx_ClipPortToRect(port, box)) return;
   if (editing) {
     fld_DrawEdited(*text, inWindow(stage, box.offset(-apart)).topLeft(), box.height(), *stage.movie->scriptEnv,
-                   opacityOf(sprite.inkParams));
+                   {.opacity = opacityOf(sprite.inkParams), .background = paintsBackground(sprite, member)});
   } else {
     if (inked && !shadowed && changesText(sprite.inkParams, member)) {
       drawTextThroughInk(port, *text, box, sprite.inkParams);
