@@ -1070,6 +1070,12 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "    r.startCompositeElement()\n    r.endCompositeElement(point(10, 0))\n  end repeat",
        "Script error 61: startCompositeElement begins letter 66 of a text, which holds at most 65\n"
        "  in s.orm, line 6\n"},
+      // 21,846 faces of three corners each need 65,538 vertices of one shader, two more than a mesh holds.
+      {"r = m.newMesh(\"q\", 21846, 65538)\n  repeat with i = 1 to 21846\n"
+       "    r.face[i].vertices = [3 * i - 2, 3 * i - 1, 3 * i]\n  end repeat\n  r.build()",
+       "Script error 61: The mesh \"q\" is not built: the faces that wear one shader need more than 65536 vertices, "
+       "each corner's own position, normal and texture coordinates counted once; give some of them another shader\n"
+       "  in s.orm, line 7\n"},
       {"t = m.newTexture(\"t\")\n  t.member = new(#shape)",
        "Script error 55: The texture \"t\" is made from a cast member's image, and that member has none\n"
        "  in s.orm, line 4\n"},

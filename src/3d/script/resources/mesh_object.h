@@ -119,6 +119,8 @@ class CZun3dGenMesh final : public CZun3dGenerator {
   ZunResult setProp(Symbol property, ValueSpan indexes, const ScriptValue& value);
 
   RefusedSet refused_;
+  // Set when the last build was refused for the vertices that the faces of one shader need.
+  bool overfull_ = false;
   const QLXAuthorMeshDesc& desc() const { return *mesh_->GetMeshDesc(); }
   ZunResult makePlace(const MeshPlace& place, ScriptValue& out);
 

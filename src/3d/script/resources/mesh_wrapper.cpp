@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include <fmt/core.h>
 
+#include "3d/mesh/interleaved/mesh.h"
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/mesh_object.h"
 #include "3d/script/world/plain_wrapper.h"
@@ -67,6 +69,15 @@ ZunResult CZun3dGenMesh::SetProp(Symbol property, ValueSpan indexes, const Scrip
 }
 
 std::string CZun3dGenMesh::FailureText(ZunResult result, Symbol name) {
+  if (std::exchange(overfull_, false) && alive() && LookupMethodIndex(kind(), name) == kBuild) {
+    std::string mesh;
+    getName(mesh);
+    return fmt::format(
+        "The mesh \"{}\" is not built: the faces that wear one shader need more than {} vertices, each "
+        "corner's own position, normal and texture coordinates counted once; give some of them "
+        "another shader",
+        mesh, QLXMesh::kMaxVertices);
+  }
   std::string words = refused_.take(name);
   return words.empty() ? CZun3dGenerator::FailureText(result, name) : words;
 }
@@ -109,7 +120,10 @@ ZunResult CZun3dGenMesh::CallMethod(ZunMmCallInfo& call) {
       }
       // A build that the engine cannot make, with more render vertices in one material than a mesh holds, keeps
       // the old geometry too, and is reported.
-      if (const QLXRESULT built = mesh_->Build(); qlxFailed(built)) return MapEngineResult(built);
+      if (const QLXRESULT built = mesh_->Build(); qlxFailed(built)) {
+        overfull_ = built == qlx::kOutOfRange;
+        return MapEngineResult(built);
+      }
       call.result = 0;
       return kOk;
     case kAllocate: return allocate(call);
