@@ -1,7 +1,8 @@
 // Scripts whose work grows with the world: making 10,000 and 100,000 groups, making 600 and 6,000 clones that stay in
 // the world, and saving 1,000 and 10,000 models of one resource, each pair of sizes turn about; a model cloned and
 // deleted in each frame early on and after 10,000 frames of it; and 60,000 positions of a built mesh written one by
-// one against its whole vertex list set at once; a world file of a chain of 40,000 groups loaded against one of 4,000.
+// one against its whole vertex list set at once; a world file of a chain of 40,000 groups loaded against one of 4,000;
+// an extruder given a vertex list of 2,000 outlines made against one of 500.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -101,6 +102,31 @@ void BM_LoadChainOfGroups(benchmark::State& state) {
   timing.report("vs_tenth");
 }
 BENCHMARK(BM_LoadChainOfGroups)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A new world whose extruder is given a vertex list of so many small squares, a row of 50 beside each other and the
+// rows one above the next, each a little askew, and made into a model, which builds its one letter.
+std::string extrudedSquares(int count) {
+  return "m = new(#quellarin3d)\nr = m.newModelResource(\"x\", #extruder)\nv = []\nrepeat with i = 0 to " +
+         std::to_string(count - 1) +
+         "\n  x = (i mod 50) * 3 + (i * 7 mod 13) / 10.0\n  y = (i / 50) * 3 + (i * 11 mod 17) / 10.0\n"
+         "  v.add([#vertex: [x, y]])\n  v.add([#vertex: [x + 1.3, y + 0.1]])\n  v.add([#vertex: [x + 1.2, y + 1.4]])\n"
+         "  v.add([#vertex: [x - 0.1, y + 1.1]])\n  v.add(#newCurve)\nend repeat\nr.vertexList = v\n"
+         "m.newModel(\"m\", r)";
+}
+
+// 2,000 squares extruded turn about with 500, each into a new world that is erased after each round, outside the
+// timing: `vs_quarter` is the median of the rounds' ratios, about 4 where the cost follows the outlines.
+void BM_ExtrudeManyOutlines(benchmark::State& state) {
+  AuthoringSession session;
+  const std::string large = extrudedSquares(2000), small = extrudedSquares(500);
+  AlternateTiming timing(state);
+  for (auto _ : state) {
+    timing.time([&] { session.run(large); }, [&] { session.run(small); });
+    session.run("erase member 1\nerase member 2");
+  }
+  timing.report("vs_quarter");
+}
+BENCHMARK(BM_ExtrudeManyOutlines)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A hundred frames' worth of a clone made and deleted.
 constexpr const char* kCloneAndDelete =

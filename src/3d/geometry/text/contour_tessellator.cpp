@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <deque>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "3d/geometry/text/predicates.h"
@@ -72,6 +74,9 @@ class Triangulation {
   bool touches(P2 a, P2 b, int32_t from, int32_t to) const;
 
   Edge* makeEdge(int32_t from, int32_t to);
+  // Keeps an edge out of each site as another that leaves from there when an edge of the site's goes or turns.
+  void releaseSpoke(Edge* e);
+  Edge* spokeOf(int32_t site) const { return size_t(site) < spokes_.size() ? spokes_[site] : nullptr; }
   void splice(Edge* a, Edge* b);
   Edge* connect(Edge* a, Edge* b);
   void deleteEdge(Edge* e);
@@ -87,6 +92,7 @@ class Triangulation {
 
   std::deque<QuadEdge> edges_;
   std::vector<Site> sites_;
+  std::vector<Edge*> spokes_;  // by site: an edge whose origin it is, or none
   int32_t nextIndex_ = 0;
   Edge* startEdge_ = nullptr;
 };
@@ -100,6 +106,9 @@ Edge* Triangulation::makeEdge(int32_t from, int32_t to) {
   q.records[3].next = &q.records[1];
   q.records[0].origin = from;
   q.records[2].origin = to;
+  if (spokes_.size() < sites_.size()) spokes_.resize(sites_.size(), nullptr);
+  spokes_[from] = &q.records[0];
+  spokes_[to] = &q.records[2];
   return &q.records[0];
 }
 
@@ -117,8 +126,16 @@ Edge* Triangulation::connect(Edge* a, Edge* b) {
   return e;
 }
 
+void Triangulation::releaseSpoke(Edge* e) {
+  for (Edge* end : {e, sym(e)}) {
+    Edge*& spoke = spokes_[org(end)];
+    if (spoke && spoke->quad == end->quad) spoke = onext(end) == end ? nullptr : onext(end);
+  }
+}
+
 void Triangulation::deleteEdge(Edge* e) {
   if (startEdge_ && startEdge_->quad == e->quad) startEdge_ = oprev(e) == e ? nullptr : oprev(e);
+  releaseSpoke(e);
   splice(e, oprev(e));
   splice(sym(e), oprev(sym(e)));
   e->quad->deleted = true;
@@ -135,12 +152,15 @@ void Triangulation::deleteEdge(Edge* e) {
 void Triangulation::swapEdge(Edge* e) {
   Edge* a = oprev(e);
   Edge* b = oprev(sym(e));
+  releaseSpoke(e);
   splice(e, a);
   splice(sym(e), b);
   splice(e, lnext(a));
   splice(sym(e), lnext(b));
   e->origin = dest(a);
   sym(e)->origin = dest(b);
+  spokes_[org(e)] = e;
+  spokes_[dest(e)] = sym(e);
 }
 
 bool Triangulation::onSegment(P2 p, int32_t from, int32_t to) const {
@@ -248,11 +268,11 @@ QLXRESULT Triangulation::insertSite(P2 p, Edge** out) {
 }
 
 Edge* Triangulation::edgeBetween(int32_t a, int32_t b) {
-  for (QuadEdge& q : edges_) {
-    if (q.deleted) continue;
-    Edge* e = &q.records[0];
-    if (org(e) == a && dest(e) == b) return e;
-    if (org(e) == b && dest(e) == a) return sym(e);
+  Edge* const first = spokeOf(a);
+  Edge* e = first;
+  for (uint64_t steps = 0; e && steps <= liveEdges(); ++steps, e = onext(e)) {
+    if (dest(e) == b) return e;
+    if (onext(e) == first) break;
   }
   return nullptr;
 }
@@ -298,13 +318,7 @@ QLXRESULT Triangulation::insertSegment(int32_t a, int32_t b) {
   }
   const P2 pa = at(a), pb = at(b);
   // The edge around a whose wedge holds the direction to b.
-  Edge* around = nullptr;
-  for (QuadEdge& q : edges_) {
-    if (q.deleted) continue;
-    if (org(&q.records[0]) == a) around = &q.records[0];
-    if (org(&q.records[2]) == a) around = &q.records[2];
-    if (around) break;
-  }
+  Edge* around = spokeOf(a);
   if (!around) return qlx::kInterrupted;
   // Every edge that crosses a..b, walking triangle by triangle from a.
   std::vector<Edge*> crossed;
@@ -366,13 +380,7 @@ QLXRESULT Triangulation::insertConstraint(const Site& from, const Site& to) {
     const P2 a = at(item.a), b = at(item.b);
     // Walk from a towards b: a vertex on the way splits the item, a constraint across it is split at the
     // crossing, and otherwise the segment goes in whole.
-    Edge* around = nullptr;
-    for (QuadEdge& q : edges_) {
-      if (q.deleted) continue;
-      if (org(&q.records[0]) == item.a) around = &q.records[0];
-      if (org(&q.records[2]) == item.a) around = &q.records[2];
-      if (around) break;
-    }
+    Edge* around = spokeOf(item.a);
     if (!around) return qlx::kInterrupted;
     bool split = false;
     Edge* g = nullptr;
@@ -477,11 +485,63 @@ bool formLoops(const std::vector<std::pair<P2, P2>>& segments) {
   return true;
 }
 
+// The segments by the bands of height that they span, so that a point is tested against those beside it alone. A
+// segment lies in every band from that of its lower end to that of its upper end, and a band's number only grows with
+// the height, so every segment that reaches a point's height lies in the point's band. Bands are halved until the
+// segments lie in no more than sixteen bands each on the whole.
+class SegmentBands {
+ public:
+  explicit SegmentBands(const std::vector<std::pair<P2, P2>>& segments) : segments_(segments) {
+    if (segments.empty()) return;
+    low_ = high_ = segments.front().first.y;
+    for (const auto& [s, t] : segments) low_ = std::min({low_, s.y, t.y}), high_ = std::max({high_, s.y, t.y});
+    size_t count = std::clamp<size_t>(segments.size() / 4, 1, 4096);
+    for (;; count /= 2) {
+      scale_ = high_ > low_ ? double(count) / (high_ - low_) : 0;
+      count_ = count;
+      size_t entries = 0;
+      for (const auto& [s, t] : segments) entries += band(std::max(s.y, t.y)) - band(std::min(s.y, t.y)) + 1;
+      if (count == 1 || entries <= 16 * segments.size()) break;
+    }
+    starts_.assign(count_ + 1, 0);
+    for (const auto& [s, t] : segments) {
+      for (size_t b = band(std::min(s.y, t.y)); b <= band(std::max(s.y, t.y)); ++b) ++starts_[b + 1];
+    }
+    for (size_t b = 0; b < count_; ++b) starts_[b + 1] += starts_[b];
+    members_.resize(starts_.back());
+    std::vector<uint32_t> filled(starts_.begin(), starts_.end() - 1);
+    for (uint32_t i = 0; i < segments.size(); ++i) {
+      const auto& [s, t] = segments[i];
+      for (size_t b = band(std::min(s.y, t.y)); b <= band(std::max(s.y, t.y)); ++b) members_[filled[b]++] = i;
+    }
+  }
+
+  // The segments that may reach the height y: a span of indexes into the list.
+  std::span<const uint32_t> near(double y) const {
+    if (starts_.empty()) return {};
+    const size_t b = band(y);
+    return std::span<const uint32_t>(members_).subspan(starts_[b], starts_[b + 1] - starts_[b]);
+  }
+  const std::pair<P2, P2>& operator[](uint32_t i) const { return segments_[i]; }
+
+ private:
+  size_t band(double y) const {
+    const double at = (y - low_) * scale_;
+    return at <= 0 ? 0 : std::min(count_ - 1, size_t(at));
+  }
+
+  const std::vector<std::pair<P2, P2>>& segments_;
+  double low_ = 0, high_ = 0, scale_ = 0;
+  size_t count_ = 1;
+  std::vector<uint32_t> starts_, members_;
+};
+
 // The winding number of closed loops about c, as the signed count of the segments that cross the ray from c
 // towards +x, each sign exact; none when c lies on a segment, where the loops do not wind about it.
-std::optional<int64_t> crossingWinding(P2 c, const std::vector<std::pair<P2, P2>>& segments) {
+std::optional<int64_t> crossingWinding(P2 c, const SegmentBands& bands) {
   int64_t winding = 0;
-  for (const auto& [s, t] : segments) {
+  for (const uint32_t i : bands.near(c.y)) {
+    const auto& [s, t] = bands[i];
     if ((s.y < c.y && t.y < c.y) || (s.y > c.y && t.y > c.y)) continue;
     const double side = orient2d(s, t, c);
     if (side == 0) {
@@ -514,6 +574,8 @@ QLXRESULT Triangulation::collect(const std::vector<std::pair<P2, P2>>& segments,
   // Closed loops wind a whole number of times about any point off them, which crossings count at a fraction of
   // the cost of summing angles.
   const bool loops = formLoops(segments);
+  std::optional<SegmentBands> bands;
+  if (loops) bands.emplace(segments);
   for (QuadEdge& q : edges_) {
     if (q.deleted) continue;
     for (const uint32_t direction : {0u, 2u}) {
@@ -527,7 +589,7 @@ QLXRESULT Triangulation::collect(const std::vector<std::pair<P2, P2>>& segments,
       const Site& t2 = sites_[org(e2)];
       if (lnext(e2) != e0 || t0.index < 0 || t1.index < 0 || t2.index < 0) continue;
       const P2 c{(t0.x + t1.x + t2.x) / 3, (t0.y + t1.y + t2.y) / 3};
-      const std::optional<int64_t> whole = loops ? crossingWinding(c, segments) : std::nullopt;
+      const std::optional<int64_t> whole = bands ? crossingWinding(c, *bands) : std::nullopt;
       if (whole ? *whole != 0 : filledByAngles(c, segments)) {
         kept.push_back({{uint16_t(t0.index), uint16_t(t1.index), uint16_t(t2.index)}});
       }
