@@ -1949,6 +1949,26 @@ constexpr const char* kLightsAndWall =
     "  r.width = 400\n"
     "  r.length = 400\n";
 
+// An extruder's outline of 12,000 points, a wavy ring 60 across, holds 72,000 vertices in its caps and walls, more
+// than one mesh can: its letter is drawn as two meshes, and the ring shows red in the middle of the sprite. Before,
+// the letter's meshes were joined into one that could not be made, and nothing showed.
+TEST(WorldDrawing, AnExtrudedOutlineOfMoreVerticesThanAMeshHoldsShows) {
+  PlayedWorld world(
+      onBeginSprite("  r = w.newModelResource(\"ring\", #extruder)\n"
+                    "  v = []\n"
+                    "  repeat with i = 0 to 11999\n"
+                    "    a = i * 2 * PI / 12000\n"
+                    "    d = 60 + 4 * sin(a * 7.3)\n"
+                    "    v.add([#vertex: [d * cos(a), d * sin(a)]])\n"
+                    "  end repeat\n"
+                    "  r.vertexList = v\n"
+                    "  s = w.newShader(\"s\", #standard)\n  s.texture = VOID\n  s.emissive = rgb(255, 0, 0)\n"
+                    "  s.diffuse = rgb(0, 0, 0)\n  s.specular = rgb(0, 0, 0)\n"
+                    "  m = w.newModel(\"ring\", r)\n  m.shaderList = s\n"
+                    "  put m.shaderList.count\n"));
+  expectShown(world, "2", {{200, 175, 0xFF0000}, {200 + 40, 175, 0xFF0000}, {200 + 75, 175, kBackdrop}});
+}
+
 // Lights that together are far brighter than white light a textured plane no further than white, so it shows its
 // texture's own colour, as does an overlay of that texture, which no light darkens either.
 TEST(WorldDrawing, ATextureLitBeyondWhiteShowsItsOwnColour) {

@@ -1,5 +1,6 @@
 #include "3d/geometry/text/glyph_generator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -424,19 +425,37 @@ QLXRESULT CQLX3DGlyphGenerator::BuildMeshes(SQLXGlyphGenParams& params) {
     if (const QLXRESULT built = buildGlyph(params, glyph, working, slot); qlxFailed(built)) return built;
     spans[glyph].second = slot;
   }
+  // Each glyph's meshes are joined into one, or, where together they hold more vertices than a mesh can, into as few
+  // as hold them, each taking the parts in order while they fit.
+  std::vector<std::vector<std::vector<QLXMesh*>>> joined(glyphCount);
+  uint64_t entries = 0;
+  for (uint32_t glyph = 0; glyph < glyphCount; ++glyph) {
+    uint64_t vertices = 0;
+    for (uint32_t i = spans[glyph].first; i < spans[glyph].second && i < meshGlyphs_.size(); ++i) {
+      QLXMesh* part = meshGlyphs_[i] == int32_t(glyph) ? working.GetMesh(i) : nullptr;
+      if (!part) continue;
+      if (joined[glyph].empty() || vertices + part->GetNumVertices() > QLXMesh::kMaxVertices) {
+        joined[glyph].emplace_back();
+        vertices = 0;
+      }
+      joined[glyph].back().push_back(part);
+      vertices += part->GetNumVertices();
+    }
+    entries += std::max<size_t>(joined[glyph].size(), 1);
+  }
+  if (entries > kMaxSlots) return qlx::kOutOfMemory;
   auto merged = std::make_unique<QLXMeshGroup>();
-  if (const QLXRESULT allocated = merged->Allocate(uint32_t(glyphCount)); qlxFailed(allocated) && glyphCount > 0) {
+  if (const QLXRESULT allocated = merged->Allocate(uint32_t(entries)); qlxFailed(allocated) && entries > 0) {
     return allocated;
   }
+  uint32_t entry = 0;
   for (uint32_t glyph = 0; glyph < glyphCount; ++glyph) {
-    std::vector<QLXMesh*> parts;
-    for (uint32_t i = spans[glyph].first; i < spans[glyph].second && i < meshGlyphs_.size(); ++i) {
-      if (meshGlyphs_[i] == int32_t(glyph) && working.GetMesh(i)) parts.push_back(working.GetMesh(i));
+    if (joined[glyph].empty()) ++entry;
+    for (const std::vector<QLXMesh*>& parts : joined[glyph]) {
+      std::unique_ptr<QLXMesh> mesh;
+      if (const QLXRESULT made = mergeMeshes(parts, mesh); qlxFailed(made)) return made;
+      merged->SetMesh(entry++, std::move(mesh));
     }
-    if (parts.empty()) continue;
-    std::unique_ptr<QLXMesh> mesh;
-    if (const QLXRESULT joined = mergeMeshes(parts, mesh); qlxFailed(joined)) return joined;
-    merged->SetMesh(glyph, std::move(mesh));
   }
   mapTexture(*merged);
   params.result = std::move(merged);
