@@ -2569,6 +2569,24 @@ TEST(HtmlDocuments, AQuotationInAnItemOfAQuotedListStandsInBoth) {
             "> 1.  Point one\n>\n>     > quoted words\n>\n>     my answer\n>\n> 2.  Point two\n\nThanks\n");
 }
 
+// Quotations in a definition, one inside another, as a glossary quotes its sources, are exported inside the
+// definition, each quotation inside the one around it and the words after the inner one in the outer: pandoc reads
+// the levels as the page has them, and the page reads back with the indents it had. Before, the export began a
+// definition inside the outer quotation for each of its later lines, so the words after the inner quotation read
+// back a level in, inside it.
+TEST(HtmlDocuments, QuotationsInADefinitionKeepTheirLevels) {
+  constexpr const char* kPage =
+      "<dl><dt>Term</dt><dd>said<blockquote>quoted<blockquote>inner</blockquote>back</blockquote>words</dd></dl>";
+  EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\ns = []\n"
+                     "repeat with i = 1 to m.paragraph.count\n"
+                     "  s.add([m.paragraph[i].leftIndent, n.paragraph[i].leftIndent])\nend repeat\nput s",
+                     {{"kPage", kPage}}),
+            "[[0, 0], [36, 36], [36, 36], [72, 72], [36, 36], [36, 36]]");
+  const std::string read =
+      readByPandocFromItsExport(kPage, "[n.text = m.text, k.html = n.html]", "markdown-definition_lists");
+  EXPECT_NE(read.find("> quoted\n>\n> > inner\n>\n> back\n\nwords\n"), std::string::npos) << read;
+}
+
 // A definition list inside a definition, as generated references list a call's parameters under it, shows its terms
 // at the definition's indent and their definitions a step in, a step a level as a browser shows them, and the page
 // export writes each at its level, so that the other program reads the inner list inside the definition. Before, an

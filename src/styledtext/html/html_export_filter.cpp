@@ -734,7 +734,13 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
       // definition of its own there would read as a blank line before the block.
       const bool preInDefinition = itemBreak && !term && htmlClass == static_cast<int64_t>(HtmlClass::PreTag) &&
                                    definitionLevel == level && place.keptLists == level;
-      if (!preInDefinition) {
+      // So does a quotation in a definition, a quotation inside it too: a definition of its own there would stand
+      // inside the quotation, whose lines end with line breaks, or with the tag of a quotation inside it.
+      const bool quotationGoesOn = !term && previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) &&
+                                   htmlClass == previousClass_ && definitionLevel == level && place.keptLists == level;
+      if (quotationGoesOn) {
+        if (itemBreak && !quotationChanges) tag(HtmlStructureTag::Br, false, true);
+      } else if (!preInDefinition) {
         if (!itemBreak) PutByte(kCr);
         tag(term ? HtmlStyleTag::Dt : HtmlStyleTag::Dd);
         if (!term && std::exchange(blankOpensDefinition_, false)) tag(HtmlStructureTag::P, false, true);
