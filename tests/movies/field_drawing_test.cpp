@@ -778,6 +778,17 @@ TEST(FieldSprites, AFieldWhoseLinesAreNotWrappedMovesSidewaysUnderTheCaret) {
   }
 }
 
+// The caret that a script puts past the right edge of a field being typed in whose lines are not wrapped is shown
+// there as a key's is: the text moves sideways, so that the last character stands under the box's right edge. Before,
+// the text stayed where it was, and the caret stood at the edge over a character that it was not beside.
+TEST(FieldSprites, ACaretThatAScriptPutsPastTheEdgeMovesTheTextSideways) {
+  FieldMovie movie({member("#field", "abcdefghijklmnopqrstuvwxyz", 12,
+                           "m.wordWrap = 0\nm.editable = 1\nm.rect = rect(0, 0, 100, 20)\n")},
+                   "the keyboardFocusSprite = 1\nthe selStart = 26\nthe selEnd = 26\n"
+                   "put sprite(1).pointToChar(point(107, 15))\n");
+  EXPECT_EQ(movie.output(), "26");
+}
+
 // A field being typed in whose sprite goes, as the next frame leaves it out or a script gives the sprite another
 // member, goes from the stage with it, as one not typed in does; where the same field shows in another place of
 // that frame, it shows there alone. Before, the edit that the sprite ended drew the stage with the sprite once more,

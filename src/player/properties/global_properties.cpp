@@ -116,6 +116,8 @@ void setSelectionEdge(MovieScriptEnv& env, int32_t character) {
   selection.*edge = static_cast<int32_t>(txt_CharsToBytes(field.text().chars, std::max(character, 0)));
   selection.end = std::max(selection.start, selection.end);
   field.setCaret(selection.end);
+  // Where the caret goes, lines that are not wrapped follow it as they do a key.
+  field.scrollSideways(selection.end);
   field.select(selection.start, selection.end);
 }
 
