@@ -2241,6 +2241,29 @@ TEST(TextSprites, DrawADoubleBorderAsTwoLines) {
   EXPECT_EQ(countPixels(frame, {22, top + 1, 23, bottom}, grey), 19);
 }
 
+// A tab to a stop with a leader fills the room it leaves with the leader, as every word processor's table of contents
+// has it: dots, or dashes, between the entry and its page number at a right stop at 250 points, and nothing where the
+// stop has none. At 12 points a line is 17 high, and each line's room holds x 150 to 250 of the stage, the sprite at
+// (20, 40). Before, leaders were read and written back but never drawn.
+TEST(TextSprites, DrawATabsLeaderInTheRoomItLeaves) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}}\f0\fs24" & \
+      "\pard\tqr\tldot\tx5000 Chapter one\tab 3\par\pard\tqr\tlhyph\tx5000 Chapter two\tab 17\par" & \
+      "\pard\tqr\tx5000 Chapter three\tab 42\par}"
+    m.width = 300)");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  const Frame frame = player.engine().window().contents();
+  for (const auto& [line, marked] : {std::pair{0, true}, {1, true}, {2, false}}) {
+    const int top = 40 + 17 * line;
+    const int ink = countPixels(frame, {150, top, 250, top + 17}, inked);
+    if (marked)
+      EXPECT_GT(ink, 20) << line;
+    else
+      EXPECT_EQ(ink, 0) << line;
+  }
+}
+
 // The room above a text's first line is part of its height. With 10 points of room above each paragraph, lines of
 // 12 points of DejaVu Sans lie 10 to 27 and 37 to 54 below the sprite's top at 40, so the descenders of "jpqy" reach
 // to about 92, and the box, 54 high, shows them. Before, the height was measured from the first line's top, 10 short,

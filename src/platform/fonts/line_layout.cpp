@@ -325,6 +325,8 @@ struct LineLayout::Pango {
   std::vector<bool> plain;
   // Lines some of whose text is drawn right to left.
   std::vector<bool> mixed;
+  // The tab stops as Pango places them, from the layout's left, each with its leader.
+  std::vector<std::pair<double, char>> stops;
   // For a line of ASCII text, where each character's edges lie from the line's start, taken once when first asked:
   // Pango finds one by counting the layout's characters up to it and walking the glyphs of its run, which on a line
   // that does not wrap grows with the line.
@@ -485,6 +487,8 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
       }
     }
     if (shifted) setTabs(shifts);
+    for (size_t i = 0; i < style.tabs.size(); ++i)
+      pango_->stops.emplace_back(std::max(0.0, style.tabs[i].position - baseLeft + shifts[i]), style.tabs[i].leader);
   }
 
   // Pango moves an indented line of right-aligned text left by its indent, where a paragraph's indent narrows the
@@ -905,6 +909,52 @@ void drawOverlines(cairo_t* cairo, PangoLayoutLine* line, double x, double basel
   }
 }
 
+// A tab to a stop with a leader fills the room it leaves with the leader, on the line's baseline in the colour of the
+// tab's run: dots, or dashes at the height of a hyphen, each as thick as the run's underline. A tab goes to the first
+// stop after where it starts, as Pango places it.
+void drawLeaders(cairo_t* cairo, PangoLayout* layout, PangoLayoutLine* line, const std::string& text,
+                 const std::vector<std::pair<double, char>>& stops, double x, double baseline) {
+  PangoRectangle first;
+  pango_layout_index_to_pos(layout, line->start_index, &first);
+  const double lineStart = fromPango(first.x);
+  double at = lineStart;  // from the layout's left
+  for (GSList* item = line->runs; item; item = item->next) {
+    auto* run = static_cast<PangoGlyphItem*>(item->data);
+    for (int g = 0; g < run->glyphs->num_glyphs; ++g) {
+      const double advance = fromPango(run->glyphs->glyphs[g].geometry.width);
+      const auto byte = static_cast<size_t>(run->item->offset + run->glyphs->log_clusters[g]);
+      if (byte < text.size() && text[byte] == '\t' && advance > 0) {
+        const auto stop = std::ranges::find_if(stops, [&](const auto& s) { return s.first > at + 0.01; });
+        if (stop != stops.end() && stop->second != 0) {
+          PangoColor color = {0, 0, 0};
+          for (GSList* extra = run->item->analysis.extra_attrs; extra; extra = extra->next) {
+            const auto* attribute = static_cast<const PangoAttribute*>(extra->data);
+            if (attribute->klass->type == PANGO_ATTR_FOREGROUND)
+              color = reinterpret_cast<const PangoAttrColor*>(attribute)->color;
+          }
+          PangoFontMetrics* metrics = pango_font_get_metrics(run->item->analysis.font, nullptr);
+          const double thickness = std::max(1.0, fromPango(pango_font_metrics_get_underline_thickness(metrics)));
+          const double ascent = fromPango(pango_font_metrics_get_ascent(metrics));
+          pango_font_metrics_unref(metrics);
+          const bool dots = stop->second == '.';
+          const double mark = dots ? thickness : 3 * thickness, step = dots ? 4 * thickness : 5 * thickness;
+          const double top = dots ? baseline - thickness : baseline - ascent * 0.3;
+          cairo_save(cairo);
+          cairo_set_source_rgb(cairo, color.red / 65535.0, color.green / 65535.0, color.blue / 65535.0);
+          // Marks stand on a grid from the layout's left, as word processors line up the leaders of lines above one
+          // another, and keep a step clear of the words on either side.
+          for (double left = (std::floor((at + step) / step) + 0.5) * step; left + mark + step / 2 <= at + advance;
+               left += step)
+            cairo_rectangle(cairo, x + left - lineStart, top, mark, thickness);
+          cairo_fill(cairo);
+          cairo_restore(cairo);
+        }
+      }
+      at += advance;
+    }
+  }
+}
+
 }  // namespace
 
 void LineLayout::draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const {
@@ -918,6 +968,9 @@ void LineLayout::draw(uint8_t* pixels, int width, int height, int stride, double
     cairo_move_to(cairo, lines_[i].left - fromPango(own.x), lines_[i].baseline);
     pango_cairo_show_layout_line(cairo, pango_->lines[i]);
     drawOverlines(cairo, pango_->lines[i], lines_[i].left - fromPango(own.x), lines_[i].baseline);
+    if (!pango_->stops.empty())
+      drawLeaders(cairo, pango_->layout.get(), pango_->lines[i], pango_->text, pango_->stops,
+                  lines_[i].left - fromPango(own.x), lines_[i].baseline);
   }
   cairo_destroy(cairo);
   cairo_surface_flush(surface);
