@@ -1295,8 +1295,8 @@ TEST(JavaScriptMovies, AMovieInASpriteRunsItsPromisesAsItself) {
 
 // A go to another movie drops what the promises of the movie left had still to do, as a movie's end does: they do not
 // run in the movie that has come, on its sprites, once the handler that went returns, whether that movie's startMovie
-// is in Ormel or in JavaScript. Those that its own startMovie makes run, and so do those of a movie whose handler sends
-// the movie of a window to another.
+// is in Ormel or in JavaScript, or the go is made by one of the jobs. Those that its own startMovie makes run, and so
+// do those of a movie whose handler sends the movie of a window to another.
 TEST(JavaScriptMovies, PromisesOfAMovieLeftDoNotRunInTheNextMovie) {
   const char* going = R"(//
 async function later() { await 0; put('a later', _movie.name); sprite(1).locH = 200; }
@@ -1316,6 +1316,14 @@ function exitFrame() {
   if (n == 4) _movie.halt();
   _movie.go(_movie.frame);
 })";
+  const char* jsNext =
+      "//\nfunction startMovie() { Promise.resolve().then(function() { put('b job', _movie.name); }); }\n"
+      "function exitFrame() { put('b frame', sprite(1).locH); _movie.halt(); }";
+  const char* goingInAJob = R"(//
+function exitFrame() {
+  Promise.resolve().then(function() { _movie.go(1, 'b'); });
+  Promise.resolve().then(function() { put('a job', _movie.name); });
+})";
   const char* ormelNext =
       "on startMovie\n  put \"b start\"\nend\non exitFrame\n  put \"b frame\", sprite(1).locH\n  halt\nend";
   const struct {
@@ -1324,11 +1332,9 @@ function exitFrame() {
     const char* heard;
   } rows[] = {
       {going, ormelNext, "\"b start\"\n\"b frame\" 30"},
-      {going,
-       "//\nfunction startMovie() { Promise.resolve().then(function() { put('b job', _movie.name); }); }\n"
-       "function exitFrame() { put('b frame', sprite(1).locH); _movie.halt(); }",
-       "// b job b.vmov \n// b frame 30 "},
+      {going, jsNext, "// b job b.vmov \n// b frame 30 "},
       {sendingWindow, "on startMovie\n  put \"b start\"\nend", "\"b start\"\n// a job a.vmov "},
+      {goingInAJob, jsNext, "// b job b.vmov \n// b frame 30 "},
   };
   for (const auto& row : rows) {
     TestBundle bundle;

@@ -233,6 +233,7 @@ void runJobs(JsEngineState& engine, VmContext& vm, bool outermost, size_t first)
   JS::RootedValue ignored(cx);
   for (size_t next = first; next < engine.jobs.length() && !vm.failed() && vm.runState != RunState::Stop; ++next) {
     job = engine.jobs[next];
+    if (!job) continue;  // of a movie that has been left
     const JSAutoRealm realm(cx, job);
     if (!JS::Call(cx, JS::UndefinedHandleValue, job, JS::HandleValueArray::empty(), &ignored) &&
         !jsb_ReportError(cx, nullptr, false)) {
@@ -380,14 +381,11 @@ void shutdownEngine(VmContext& vm) {
 void dropPromiseJobs(VmContext& vm, const ScriptEnvLink& movie) {
   JsEngineState* engine = vm.globals.javaScript.get();
   if (!engine) return;
-  size_t kept = 0;
+  // Each keeps its place, which the jobs being run and the entries that began after it count by, as a job that runs
+  // no more.
   for (size_t at = 0; at < engine->jobs.length(); ++at) {
-    if (engine->jobMovies[at] == &movie) continue;
-    engine->jobs[kept].set(engine->jobs[at]);
-    engine->jobMovies[kept++] = engine->jobMovies[at];
+    if (engine->jobMovies[at] == &movie) engine->jobs[at].set(nullptr);
   }
-  engine->jobs.shrinkBy(engine->jobs.length() - kept);
-  engine->jobMovies.resize(kept);
 }
 
 void dropContext(VmContext& vm) {
