@@ -768,6 +768,24 @@ end)";
   EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown);
 }
 
+// The error that a movie's script stops with at its start, the message and what it names, as the log tells it. The
+// movie has a handler `show` of its own too.
+std::string firstErrorAtStart(const std::string& statements, const char* syntax) {
+  const bool ormel = syntax == std::string_view("#ormel");
+  const std::string text = ormel ? "on startMovie\n" + statements + "\nend\non show x\nput \"shown\", x\nend"
+                                 : "function startMovie() {\n" + statements + "\n}\nfunction show(x) { put('shown'); }";
+  TestBundle bundle;
+  EXPECT_EQ(bundle.author("a.vmov",
+                          fmt::format("m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = {}\n"
+                                      "m.scriptText = kText",
+                                      syntax),
+                          {{"kText", text}}),
+            "");
+  const auto [output, log] = playWithLog(bundle, 2);
+  const size_t start = log.find("Script error ");
+  return start == std::string::npos ? output : log.substr(start + 13, log.find('\n', start) - start - 13);
+}
+
 // A name that a model's shaderList lacks as a list is read in every slot's shader, in JavaScript as in Ormel: what a
 // set through it gave the shaders reads back through it, and a layer through it is the shader's layer.
 TEST(JavaScriptMovies, AModelsShaderListReadsItsShadersPropertiesAsInOrmel) {
@@ -786,24 +804,10 @@ end)";
   const std::string shown = shownAtStart(ormel, "#ormel");
   EXPECT_EQ(shown, "40 40 texture(\"DefaultTexture\") 6 VOID VOID");
   EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown);
-}
-
-// The error that a movie's script stops with at its start, the message and what it names, as the log tells it. The
-// movie has a handler `show` of its own too.
-std::string firstErrorAtStart(const std::string& statements, const char* syntax) {
-  const bool ormel = syntax == std::string_view("#ormel");
-  const std::string text = ormel ? "on startMovie\n" + statements + "\nend\non show x\nput \"shown\", x\nend"
-                                 : "function startMovie() {\n" + statements + "\n}\nfunction show(x) { put('shown'); }";
-  TestBundle bundle;
-  EXPECT_EQ(bundle.author("a.vmov",
-                          fmt::format("m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = {}\n"
-                                      "m.scriptText = kText",
-                                      syntax),
-                          {{"kText", text}}),
-            "");
-  const auto [output, log] = playWithLog(bundle, 2);
-  const size_t start = log.find("Script error ");
-  return start == std::string::npos ? output : log.substr(start + 13, log.find('\n', start) - start - 13);
+  // A name that the place of such a list does not read either is refused as before, not read as a method there.
+  const std::string refused = firstErrorAtStart(
+      "var w = _movie.newMember(symbol(\"quellarin3d\"));\nput(w.camera(1).rect.zork);", "#javascript");
+  EXPECT_EQ(refused.substr(0, 4), "108:") << refused;
 }
 
 // Statements in a language, and the error that a movie whose startMovie runs them stops with.

@@ -543,13 +543,16 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
     return getMethod(cx, name, out);
   }
   forget();
-  // Any other name of a list that the owner reads is read where Ormel's owner.name.more goes on to, as a model's
-  // shaderList.blend in its slots' shaders, and set there too; an owner that reaches no such place answers it as
-  // Ormel's owner.name["key"].
+  // Any other name of a list that the owner reads is read where Ormel's owner.name.more goes on to when that place
+  // reads it, as a model's shaderList.blend in its slots' shaders, and set there too; any other is Ormel's
+  // owner.name["key"], which the owner answers.
   if (const auto* view = dynamic_cast<ValueOrMethod*>(&object);
       view && view->holdsList() && !object.respondsTo(vm, name)) {
     if (const ScriptValue place = view->listPlace(vm); place.isObject()) {
-      return jsb_GenericGetProperty(cx, JS::PrivateValue(place.object()), id, out);
+      ScriptValue there;
+      const bool reads = place.object()->getProperty(vm, name, there) && !vm.failed();
+      forget();
+      if (reads) return jsb_GenericGetProperty(cx, JS::PrivateValue(place.object()), id, out);
     }
     const ScriptValue arguments[] = {&object, keyOf(cx, id)};
     return jsb_SendMessage(cx, sym::getAt, arguments, out);
