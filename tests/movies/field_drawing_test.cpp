@@ -780,13 +780,17 @@ TEST(FieldSprites, AFieldWhoseLinesAreNotWrappedMovesSidewaysUnderTheCaret) {
 
 // The caret that a script puts past the right edge of a field being typed in whose lines are not wrapped is shown
 // there as a key's is: the text moves sideways, so that the last character stands under the box's right edge. Before,
-// the text stayed where it was, and the caret stood at the edge over a character that it was not beside.
+// the text stayed where it was, and the caret stood at the edge over a character that it was not beside. A caret put
+// back past the left edge brings what comes before it into view too; before, it stood at the left edge with nothing
+// of its line before it, so that a move to a short line could show none of that line.
 TEST(FieldSprites, ACaretThatAScriptPutsPastTheEdgeMovesTheTextSideways) {
   FieldMovie movie({member("#field", "abcdefghijklmnopqrstuvwxyz", 12,
                            "m.wordWrap = 0\nm.editable = 1\nm.rect = rect(0, 0, 100, 20)\n")},
                    "the keyboardFocusSprite = 1\nthe selStart = 26\nthe selEnd = 26\n"
-                   "put sprite(1).pointToChar(point(107, 15))\n");
-  EXPECT_EQ(movie.output(), "26");
+                   "put sprite(1).pointToChar(point(107, 15))\nthe selStart = 8\nthe selEnd = 8\n"
+                   "put sprite(1).pointToChar(point(12, 15))\n");
+  // Back past the left edge, the text moves a third of the box further, to show what comes before the caret.
+  EXPECT_EQ(movie.output(), "263");
 }
 
 // A field being typed in whose sprite goes, as the next frame leaves it out or a script gives the sprite another

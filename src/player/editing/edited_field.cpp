@@ -42,9 +42,11 @@ void EditedField::scroll(ScrollKind kind, bool up, int32_t amount) {
   if (data_->boxType == BoxType::Scroll) fld_ScrollMember(stage_.get(), *member_, kind, up, amount);
 }
 
-// The text moves sideways by as little as brings the caret into the box, a column short of its right edge so that
-// the caret does not cover the last glyph's ink, and never further than shows the end of its widest line there. Lines
-// that all fit in the box, as in one limited to its size, do not move.
+// The text moves sideways to bring the caret into the box: past the right edge by as little as does it, a column
+// short of the edge so that the caret does not cover the last glyph's ink, as typing goes on there; past the left edge
+// a third of the box further, so that what lies before the caret shows too, as after a move to a shorter line. It
+// never moves further than shows the end of the widest line, and lines that all fit in the box, as in one limited to
+// its size, do not move.
 void EditedField::scrollSideways(int32_t offset) {
   FieldText& drawn = drawnText();
   const std::optional<GfxPoint> pen = fld_PointOfOffset(drawn, offset);
@@ -53,7 +55,9 @@ void EditedField::scrollSideways(int32_t offset) {
   constexpr int32_t kCaretRoom = 2;
   const int32_t width = drawn.layout.width;
   const int64_t x = int64_t{drawn.lines[line].x} + pen->x;
-  int64_t left = std::clamp<int64_t>(drawn.scrollLeft, std::min(x, x + kCaretRoom - width), x);
+  int64_t left = drawn.scrollLeft;
+  if (x < left) left = x - width / 3;
+  if (x + kCaretRoom > left + width) left = x + kCaretRoom - width;
   int64_t first = 0;
   int64_t last = 0;
   for (const FieldLine& each : drawn.lines) {
