@@ -2569,6 +2569,18 @@ TEST(HtmlDocuments, AQuotationInAnItemOfAQuotedListStandsInBoth) {
             "> 1.  Point one\n>\n>     > quoted words\n>\n>     my answer\n>\n> 2.  Point two\n\nThanks\n");
 }
 
+// A list in a quotation in a list's item, as a mail quotes a reply's bulleted points under a numbered one, is exported
+// in the quotation in the item, each item at its level, so that pandoc reads the export as it reads the page.
+// Before, its items were taken for a list at the outer list's level: the export closed the outer list inside the
+// quotation and the quotation inside the inner list, and pandoc read the outer list's first item without its number.
+TEST(HtmlDocuments, AListInAQuotationInAnItemStaysInBoth) {
+  EXPECT_EQ(readByPandocFromItsExport("<ol><li>Plan<ol><li>step</li></ol></li><li>Reply<blockquote>They listed<ul>"
+                                      "<li>one</li><li>two</li></ul>and more</blockquote>mine</li><li>End</li></ol>",
+                                      "[n.text = m.text, n.rtf = m.rtf, k.html = n.html]"),
+            "1.  Plan\n    1.  step\n\n2.  Reply\n\n    > They listed\n    >\n    > -   one\n    > -   two\n    >\n"
+            "    > and more\n\n    mine\n\n3.  End\n");
+}
+
 // Quotations in a definition, one inside another, as a glossary quotes its sources, are exported inside the
 // definition, each quotation inside the one around it and the words after the inner one in the outer: pandoc reads
 // the levels as the page has them, and the page reads back with the indents it had. Before, the export began a

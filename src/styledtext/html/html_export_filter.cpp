@@ -522,6 +522,12 @@ int64_t SteHTMLExportFilter::quotationDepthAt(int64_t offset) {
   return quotationDepth(ste_ParagraphFormatAtOffset(doc, offset), classOf(ste_StyleAtOffset(doc, offset), offset));
 }
 
+bool SteHTMLExportFilter::itemAt(int64_t offset) {
+  SteDocument& doc = document();
+  return offset < ste_GetTextLength(doc) &&
+         (ste_ParagraphFormatAtOffset(doc, offset).formatFlags & kParagraphMarkWidth) != 0;
+}
+
 bool SteHTMLExportFilter::emptyItemAt(int64_t offset) {
   SteDocument& doc = document();
   if (offset >= ste_GetTextLength(doc)) return false;
@@ -562,6 +568,12 @@ SteHTMLExportFilter::ListPlace SteHTMLExportFilter::listPlace(const SteParagraph
   // A reader gives a quotation inside a list's item the quotation's indent in place of the item's, and keeps the
   // list's kind and level: it stands in the list at that level, which its indent no longer tells.
   if (own > 0 && paragraph.leftIndent == own && paragraph.paraWord4 > 0 && place.kind != kHtmlListNone &&
+      place.kind != kHtmlListDefinitions) {
+    place.level = paragraph.paraWord4;
+  }
+  // A list inside such a quotation stands a step in from the quotation, whose indent stood for the item's: its level
+  // counts the lists around the quotation too.
+  if (depth > 0 && paragraph.paraWord4 > place.level && place.level > 0 && place.kind != kHtmlListNone &&
       place.kind != kHtmlListDefinitions) {
     place.level = paragraph.paraWord4;
   }
@@ -1172,9 +1184,11 @@ bool SteHTMLExportFilter::OutputTextRun() {
                        !listInQuotation(paragraph, htmlClass, runStart_ + static_cast<int64_t>(at)) &&
                        (classOf(ste_StyleAtOffset(document(), runStart_ + at + 1), runStart_ + at + 1) == htmlClass ||
                         preformattedAt(runStart_ + at + 1)) &&
-                       quotationDepthAt(runStart_ + at + 1) == quotationDepth(paragraph, htmlClass))) {
+                       quotationDepthAt(runStart_ + at + 1) == quotationDepth(paragraph, htmlClass) &&
+                       !itemAt(runStart_ + at + 1))) {
             // A line of a quotation in an item goes on in the quotation, as outside a list, a preformatted block
-            // in it too; where a quotation inside it ends, its closing tag ends the line.
+            // in it too; where a quotation inside it ends, its closing tag ends the line, and where an item of a
+            // list in it begins, the item's.
             itemBreakPending_ = true;
           } else if ((!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) ||
                       endsEmptyLine(runStart_ + static_cast<int64_t>(at))) &&
