@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <set>
 
 #include "movie/modules/notifications.h"
@@ -1222,13 +1223,41 @@ TEST(Events, AClickInAMovieInASpriteIsWhereItCameInThatMovie) {
             "point(30, 30) point(30, 30) 1 0 member(4, 1) 4 1\npoint(34, 32) point(34, 32) 1 1 member(4, 1) 4 1");
 }
 
-// What a click's handler changes in a movie that plays in a sprite is drawn, on the sprite clicked and on the others:
-// the mouseUp of the black square at (30, 30) in the movie paints the square beside it, at (100, 30), red and puts
-// another word in the field below, by a member's image as by a field's text, in Ormel and JavaScript.
-TEST(Events, WhatAClickChangesInAMovieInASpriteIsDrawnOnItsOtherSprites) {
-  for (const char* handler : {"on mouseUp me\nmember(4).image = member(5).image\nmember(6).text = \"WWWWWWWW\"\nend",
-                              "//\nfunction mouseUp(me) { member(4).image = member(5).image; "
-                              "member(6).text = \"WWWWWWWW\"; }"}) {
+// What the handlers of a movie that plays in a sprite change as input reaches them is drawn on that movie's other
+// sprites: the black square at (100, 30) in the movie turns red and its empty field at (10, 100) shows a word, when a
+// click on the square at (30, 30) or the pointer's coming there reaches its behaviour, in Ormel or JavaScript, or a key
+// typed in its editable field at (10, 200) reaches its movie script. Scaled by half into the sprite at (100, 50), these
+// are at (115, 65), (150, 65), (105, 100) and (105, 150) on the stage.
+TEST(Events, WhatInputChangesInAMovieInASpriteIsDrawnOnItsOtherSprites) {
+  const std::string paint = "member(4).image = member(5).image\nmember(6).text = \"WWWWWWWW\"\nput 1\n";
+  const struct {
+    const char* input;
+    std::string behaviour;
+    std::string movieScript;
+    std::function<void(HeadlessPlayer&)> give;
+    const char* heard = "1";
+  } cases[] = {
+      {"a click", "on mouseUp me\n" + paint + "end", "",
+       [](HeadlessPlayer& player) {
+         player.click({115, 65});
+       }},
+      {"a click in JavaScript",
+       "//\nfunction mouseUp(me) { member(4).image = member(5).image; member(6).text = \"WWWWWWWW\"; trace(1); }", "",
+       [](HeadlessPlayer& player) {
+         player.click({115, 65});
+       },
+       "// 1 "},
+      {"the pointer's coming", "on mouseEnter\n" + paint + "end", "",
+       [](HeadlessPlayer& player) {
+         player.post({.type = EventType::MouseMoved, .point = {115, 65}});
+       }},
+      {"a key", "", "on keyUp\n" + paint + "end",
+       [](HeadlessPlayer& player) {
+         clickAt(player, {108, 153}, false);
+         player.key(0, 'x');
+       }},
+  };
+  for (const auto& each : cases) {
     TestBundle bundle;
     ASSERT_EQ(bundle.author("b.vmov", R"(
       f = new(#script)
@@ -1249,6 +1278,11 @@ TEST(Events, WhatAClickChangesInAMovieInASpriteIsDrawnOnItsOtherSprites) {
       t.text = ""
       t.fontSize = 24
       t.rect = rect(0, 0, 200, 40)
+      e = new(#field)
+      e.text = "hello"
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = kInner
       beginRecording
       sprite(1).member = member(3)
       sprite(1).loc = point(30, 30)
@@ -1257,28 +1291,30 @@ TEST(Events, WhatAClickChangesInAMovieInASpriteIsDrawnOnItsOtherSprites) {
       sprite(2).loc = point(100, 30)
       sprite(3).member = member(6)
       sprite(3).loc = point(10, 100)
+      sprite(4).member = e
+      sprite(4).loc = point(10, 200)
+      sprite(4).editable = TRUE
       set the frameScript to 1
       updateFrame
       endRecording)",
-                            {{"kStay", kStay}, {"kSprite", handler}}),
+                            {{"kStay", kStay}, {"kSprite", each.behaviour}, {"kInner", each.movieScript}}),
               "");
     ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(100, 50, 420, 290)", {}), "");
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(10));
-    EXPECT_EQ(player.pixel(150, 65), 0u) << handler;
+    EXPECT_EQ(player.pixel(150, 65), 0u) << each.input;
+    // Along the middle of the line of the empty field.
     const auto inked = [&] {
       int count = 0;
-      for (int y = 100; y < 120; ++y) {
-        for (int x = 105; x < 205; ++x) count += (player.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
-      }
+      for (int x = 105; x < 205; ++x) count += (player.pixel(x, 107) & 0xFFFFFF) != 0xFFFFFF;
       return count;
     };
-    EXPECT_EQ(inked(), 0) << handler;
-    player.click({115, 65});
+    EXPECT_EQ(inked(), 0) << each.input;
+    each.give(player);
     player.tick(4);
-    EXPECT_EQ(player.output(), "") << handler;
-    EXPECT_EQ(player.pixel(150, 65) & 0xFFFFFF, 0xFF0000u) << handler;
-    EXPECT_GT(inked(), 20) << handler;
+    EXPECT_EQ(player.output(), each.heard) << each.input;
+    EXPECT_EQ(player.pixel(150, 65) & 0xFFFFFF, 0xFF0000u) << each.input;
+    EXPECT_GT(inked(), 20) << each.input;
   }
 }
 
@@ -1477,85 +1513,6 @@ TEST(Events, AFieldInAMovieInASpriteTakesTheKeys) {
   clickAt(player, {400, 400}, false);
   player.key(0, 'z');
   EXPECT_EQ(player.output(), "\"hxello 1\"\n\"hxello 1\"\n\"hyxello 1\"\n\"outer z\"");
-}
-
-// What a mouseEnter in a movie that plays in a sprite changes is drawn on its other sprites: the pointer come over the
-// black square at (30, 30) in the movie paints the square beside it, at (100, 30), red.
-TEST(Events, WhatAMouseEnterChangesInAMovieInASpriteIsDrawnOnItsOtherSprites) {
-  TestBundle bundle;
-  ASSERT_EQ(
-      bundle.author("b.vmov", R"(
-    b = new(#script)
-    b.scriptType = #score
-    b.scriptText = kStay
-    s = new(#script)
-    s.scriptType = #score
-    s.scriptText = kSprite
-    art = image(40, 40, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
-    new(#bitmap).image = art
-    new(#bitmap).image = art
-    art.fill(art.rect, rgb(255, 0, 0))
-    new(#bitmap).image = art
-    beginRecording
-    sprite(1).member = member(3)
-    sprite(1).loc = point(30, 30)
-    sprite(1).scriptNum = 2
-    sprite(2).member = member(4)
-    sprite(2).loc = point(100, 30)
-    set the frameScript to 1
-    updateFrame
-    endRecording)",
-                    {{"kSprite", "on mouseEnter\nmember(4).image = member(5).image\nput 1\nend"}, {"kStay", kStay}}),
-      "");
-  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(100, 50, 740, 530)", {}), "");
-  HeadlessPlayer player(bundle);
-  ASSERT_TRUE(player.tick(5));
-  EXPECT_EQ(player.pixel(200, 80), 0u);
-  player.post({.type = EventType::MouseMoved, .point = {130, 80}});
-  player.tick(3);
-  EXPECT_EQ(player.output(), "1");
-  EXPECT_EQ(player.pixel(200, 80) & 0xFFFFFF, 0xFF0000u);
-}
-
-// What the keyUp of a movie that plays in a sprite changes is drawn on its other sprites: a key typed in its field
-// paints the black square at (100, 30) in the movie red.
-TEST(Events, WhatAKeyChangesInAMovieInASpriteIsDrawnOnItsOtherSprites) {
-  TestBundle bundle;
-  ASSERT_EQ(bundle.author("b.vmov", R"(
-    m = new(#script)
-    m.scriptType = #movie
-    m.scriptText = kInner
-    b = new(#script)
-    b.scriptType = #score
-    b.scriptText = kStay
-    f = new(#field)
-    f.text = "hello"
-    art = image(40, 40, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
-    new(#bitmap).image = art
-    art.fill(art.rect, rgb(255, 0, 0))
-    new(#bitmap).image = art
-    beginRecording
-    sprite(1).member = f
-    sprite(1).loc = point(10, 10)
-    sprite(1).editable = true
-    sprite(2).member = member(4)
-    sprite(2).loc = point(100, 30)
-    set the frameScript to 2
-    updateFrame
-    endRecording)",
-                          {{"kInner", "on keyUp\nmember(4).image = member(5).image\nput 1\nend"}, {"kStay", kStay}}),
-            "");
-  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(100, 50, 740, 530)", {}), "");
-  HeadlessPlayer player(bundle);
-  ASSERT_TRUE(player.tick(5));
-  EXPECT_EQ(player.pixel(200, 80), 0u);
-  clickAt(player, {115, 62}, false);
-  player.key(0, 'x');
-  player.tick(3);
-  EXPECT_EQ(player.output(), "1");
-  EXPECT_EQ(player.pixel(200, 80) & 0xFFFFFF, 0xFF0000u);
 }
 
 // The field being edited in a blurred movie in a sprite that reaches past the stage's edges, or whose left edge lies
