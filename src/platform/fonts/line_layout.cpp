@@ -487,8 +487,11 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
       }
     }
     if (shifted) setTabs(shifts);
-    for (size_t i = 0; i < style.tabs.size(); ++i)
-      pango_->stops.emplace_back(std::max(0.0, style.tabs[i].position - baseLeft + shifts[i]), style.tabs[i].leader);
+    // Only a paragraph with a leader keeps its stops, so that drawing the others walks no glyphs for them.
+    if (std::ranges::any_of(style.tabs, [](const LineTabStop& tab) { return tab.leader != 0; })) {
+      for (size_t i = 0; i < style.tabs.size(); ++i)
+        pango_->stops.emplace_back(std::max(0.0, style.tabs[i].position - baseLeft + shifts[i]), style.tabs[i].leader);
+    }
   }
 
   // Pango moves an indented line of right-aligned text left by its indent, where a paragraph's indent narrows the
