@@ -2241,6 +2241,25 @@ TEST(TextSprites, DrawADoubleBorderAsTwoLines) {
   EXPECT_EQ(countPixels(frame, {22, top + 1, 23, bottom}, grey), 19);
 }
 
+// A dotted border draws its line as dots as long as the line is wide, as far apart: a 1-point dotted rule under a
+// paragraph 300 points wide is 150 dots on its row, no two touching. Before, it drew as a solid line.
+TEST(TextSprites, DrawADottedBorderAsDots) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}}\f0\fs24" & \
+      "\pard\brdrb\brdrdot\brdrw20 before\par\pard after\par}"
+    m.width = 300)");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  const Frame frame = player.engine().window().contents();
+  const auto black = [](uint32_t pixel) { return pixel == 0x000000; };
+  int rule = 40;
+  while (rule < 100 && countPixels(frame, {20, rule, 320, rule + 1}, black) < 100) ++rule;
+  EXPECT_EQ(countPixels(frame, {20, rule, 320, rule + 1}, black), 150);
+  int touching = 0;
+  for (int x = 20; x < 319; ++x) touching += black(frame.at(x, rule)) && black(frame.at(x + 1, rule)) ? 1 : 0;
+  EXPECT_EQ(touching, 0);
+}
+
 // A tab to a stop with a leader fills the room it leaves with the leader, as every word processor's table of contents
 // has it: dots, or dashes, between the entry and its page number at a right stop at 250 points, and nothing where the
 // stop has none. At 12 points a line is 17 high, and each line's room holds x 150 to 250 of the stage, the sprite at

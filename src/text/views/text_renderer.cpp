@@ -531,35 +531,46 @@ double sideWidth(int64_t borders, int side) {
 }
 
 // The border's lines, each inside the box on its side and as wide as its side's byte says; a double side draws its
-// second line a step further in, its ends a step in from the sides beside it.
+// second line a step further in, its ends a step in from the sides beside it, and a dotted side draws its lines as
+// dots as long as the line is wide, as far apart.
 void drawBorders(uint8_t* pixels, int width, int height, int stride, double top, double left, double bottom,
                  double right, double scale, int64_t borders, const std::array<uint32_t, 4>& colors) {
   const auto lineWidth = [&](int byte) { return static_cast<double>(borders >> (8 * byte) & 0x7); };
   const auto doubled = [&](int byte) { return (borders >> (8 * byte) & 0x40) != 0 && lineWidth(byte) > 0; };
-  const auto fill = [&](double t, double l, double b, double r, uint32_t pixel) {
-    fillBox(pixels, width, height, stride, t, l, b, r, scale, pixel);
+  // Side `byte`'s line over the box given, along its longer edge.
+  const auto fill = [&](int byte, double t, double l, double b, double r, uint32_t pixel) {
+    const double w = lineWidth(byte);
+    if ((borders >> (8 * byte) & 0x10) == 0 || w <= 0) {
+      fillBox(pixels, width, height, stride, t, l, b, r, scale, pixel);
+    } else if (r - l >= b - t) {
+      for (double x = l; x < r; x += 2 * w)
+        fillBox(pixels, width, height, stride, t, x, b, std::min(x + w, r), scale, pixel);
+    } else {
+      for (double y = t; y < b; y += 2 * w)
+        fillBox(pixels, width, height, stride, y, l, std::min(y + w, b), r, scale, pixel);
+    }
   };
-  if (const double w = lineWidth(0); w > 0) fill(top, left, bottom, left + w, colors[0]);
-  if (const double w = lineWidth(2); w > 0) fill(top, left, top + w, right, colors[1]);
-  if (const double w = lineWidth(1); w > 0) fill(top, right - w, bottom, right, colors[2]);
-  if (const double w = lineWidth(3); w > 0) fill(bottom - w, left, bottom, right, colors[3]);
+  if (const double w = lineWidth(0); w > 0) fill(0, top, left, bottom, left + w, colors[0]);
+  if (const double w = lineWidth(2); w > 0) fill(2, top, left, top + w, right, colors[1]);
+  if (const double w = lineWidth(1); w > 0) fill(1, top, right - w, bottom, right, colors[2]);
+  if (const double w = lineWidth(3); w > 0) fill(3, bottom - w, left, bottom, right, colors[3]);
   // Where a side beside a double one is drawn, the second line keeps a step clear of it.
   const auto across = [&](int side, double step) { return lineWidth(side) > 0 ? step : 0.0; };
   if (doubled(0)) {
     const double w = lineWidth(0), step = w + 1;
-    fill(top + across(2, step), left + step, bottom - across(3, step), left + step + w, colors[0]);
+    fill(0, top + across(2, step), left + step, bottom - across(3, step), left + step + w, colors[0]);
   }
   if (doubled(2)) {
     const double w = lineWidth(2), step = w + 1;
-    fill(top + step, left + across(0, step), top + step + w, right - across(1, step), colors[1]);
+    fill(2, top + step, left + across(0, step), top + step + w, right - across(1, step), colors[1]);
   }
   if (doubled(1)) {
     const double w = lineWidth(1), step = w + 1;
-    fill(top + across(2, step), right - step - w, bottom - across(3, step), right - step, colors[2]);
+    fill(1, top + across(2, step), right - step - w, bottom - across(3, step), right - step, colors[2]);
   }
   if (doubled(3)) {
     const double w = lineWidth(3), step = w + 1;
-    fill(bottom - step - w, left + across(0, step), bottom - step, right - across(1, step), colors[3]);
+    fill(3, bottom - step - w, left + across(0, step), bottom - step, right - across(1, step), colors[3]);
   }
 }
 
