@@ -8,6 +8,7 @@
 #include "movie/member/residency.h"
 #include "platform/text/text.h"
 #include "player/bridge/system_services.h"
+#include "player/editing/edited_field.h"
 #include "player/members/cast_lib_object.h"
 #include "player/members/member_commands.h"
 #include "player/members/member_lookup.h"
@@ -192,7 +193,14 @@ bool plr_SetFieldText(VmContext& vm, PlayerMemberRef id, std::string_view text) 
 
 bool plr_SetFieldSelection(VmContext& vm, MovieMemberRef ref, int32_t start, int32_t end) {
   const MovieScriptEnv* env = envOf(vm);
+  if (env) followIfEdited(vm, plr_MemberRefToId(vm, ref), end);
   return env && plr_SetMemberSelection(*env->movieContext, env->movie->stage, plr_MemberRefToId(vm, ref), start, end);
+}
+
+void followIfEdited(VmContext& vm, PlayerMemberRef id, int32_t offset) {
+  MovieScriptEnv* env = envOf(vm);
+  if (!env || env->editKind != EditKind::Field || env->fieldEdit.member != id) return;
+  if (EditedField field(*env); field) field.scrollSideways(offset);
 }
 
 void refreshIfEdited(VmContext& vm, PlayerMemberRef id) {

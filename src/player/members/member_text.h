@@ -49,6 +49,9 @@ bool plr_SetFieldText(VmContext& vm, PlayerMemberRef id, std::string_view text);
 bool plr_SetFieldSelection(VmContext& vm, MovieMemberRef ref, int32_t start, int32_t end);
 // After a change to the member: redraws its selection if it has the keyboard focus.
 void refreshIfEdited(VmContext& vm, PlayerMemberRef id);
+// Before its selection is set to end at `offset`: lines of the field being typed in that are not wrapped move sideways
+// to show the caret there, as after a key.
+void followIfEdited(VmContext& vm, PlayerMemberRef id, int32_t offset);
 // Empty unless a field is being edited and has a selection.
 std::string plr_GetSelectedText(VmContext& vm);
 

@@ -99,6 +99,7 @@ ZunResult setSelection(const Access& a) {
   const auto [start, end] = std::minmax({offset(list->elements[0]), offset(list->elements[1])});
   const MovieScriptEnv& env = *envOf(a.vm);
   plr_SetMemberTextPos(*env.movieContext, env.movie->stage, a.id, end);
+  followIfEdited(a.vm, a.id, end);
   plr_SetMemberSelection(*env.movieContext, env.movie->stage, a.id, start, end);
   return kOk;
 }
