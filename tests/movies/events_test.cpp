@@ -1070,7 +1070,8 @@ TEST(Events, AMovieInASpriteHearsTheCuePointsOfItsSounds) {
 
 // The stage's movie hears the cue points of its own sound beside a movie in a sprite that never takes the cue points
 // of its: one that runs no scripts and loops a frame sound with 50 cue points, more than the queue holds before the
-// stage's second cue point at 5 s, and one whose sprite has gone while the sound its script started plays on.
+// stage's second cue point at 5 s, one whose sprite has gone while the sound its script started plays on, and one
+// whose sprite is hidden, and so no longer plays it, while its frame sound loops on.
 TEST(Events, TheStageHearsItsCuePointsBesideAMovieInASpriteThatTakesNone) {
   const auto tone = [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); };
   const struct {
@@ -1084,6 +1085,8 @@ TEST(Events, TheStageHearsItsCuePointsBesideAMovieInASpriteThatTakesNone) {
        "s.scriptText = \"on startMovie\" & RETURN & \"sound(1).play(member(1))\" & RETURN & \"end\"\n"
        "beginRecording\nset the frameScript to s.number\nupdateFrame\nendRecording",
        "TRUE", "if the frame = 1 then go 2\nelse go the frame"},
+      {"t.loop = TRUE\nbeginRecording\nset the frameSound1 to t.number\nupdateFrame\nendRecording", "TRUE",
+       "global n\nn = n + 1\nif n = 3 then sprite(1).visible = FALSE\ngo the frame"},
   };
   for (const auto& [inner, scriptsEnabled, outerFrame] : cases) {
     TestBundle bundle;

@@ -350,7 +350,9 @@ bool spr_TakesCuePoints(StageContext& stage, const void* context) {
   if (&stage == context) return true;
   bool takes = false;
   forEachActiveSprite(stage, [&](SpriteRecord& sprite) {
-    if (takes || !sprite.hasNestedStage() || !sprite.media.nested) return;
+    // A sprite steps its movie only while it is shown.
+    if (takes || !sprite.hasNestedStage() || !sprite.media.nested || sprite.state.invisible || !sprite.draw.shown)
+      return;
     if (sprite.media.nested.get() != context) {
       takes = spr_TakesCuePoints(*sprite.media.nested, context);
       return;
