@@ -2663,6 +2663,23 @@ TEST(HtmlDocuments, AMailsReplyLevelsKeepTheirIndents) {
             lines(folder.read("read.txt")));
 }
 
+// Where a quotation inside another opens or ends, as at each level of a mail's reply, its tag ends the line in the
+// export, as in the page: pandoc reads the export as it reads the page. Before, the line before each such tag ended
+// with a line break too, which pandoc kept as a hard break at the end of the line ("out\").
+TEST(HtmlDocuments, NestedQuotationsEndTheirLinesWithTheirTags) {
+  constexpr const char* kPages[] = {
+      "<blockquote>On Monday you wrote:<blockquote>Shall we?</blockquote>Yes.</blockquote><p>After</p>",
+      "<blockquote><blockquote>deep</blockquote>mid</blockquote>out",
+      "<blockquote>a<blockquote>b<blockquote>c</blockquote></blockquote>d</blockquote>",
+  };
+  TempFolder folder;
+  for (const char* page : kPages) {
+    folder.write("page.html", page);
+    EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o read.txt page.html"));
+    EXPECT_EQ(readByPandocFromItsExport(page, "[n.text = m.text, k.html = n.html]"), folder.read("read.txt")) << page;
+  }
+}
+
 // A quotation inside another that opens with a preformatted block, as a reply quoting code, is exported with the
 // block inside both quotations, its tags nested (the blank line after the block is a line break, as in one
 // quotation). Before, the inner quotation was opened inside the block and closed before it, so the other program read

@@ -522,6 +522,12 @@ int64_t SteHTMLExportFilter::quotationDepthAt(int64_t offset) {
   return quotationDepth(ste_ParagraphFormatAtOffset(doc, offset), classOf(ste_StyleAtOffset(doc, offset), offset));
 }
 
+bool SteHTMLExportFilter::inQuotationAt(int64_t offset) {
+  SteDocument& doc = document();
+  return offset < ste_GetTextLength(doc) &&
+         classOf(ste_StyleAtOffset(doc, offset), offset) == static_cast<int64_t>(HtmlClass::Blockquote);
+}
+
 bool SteHTMLExportFilter::itemAt(int64_t offset) {
   SteDocument& doc = document();
   return offset < ste_GetTextLength(doc) &&
@@ -1190,6 +1196,10 @@ bool SteHTMLExportFilter::OutputTextRun() {
             // in it too; where a quotation inside it ends, its closing tag ends the line, and where an item of a
             // list in it begins, the item's.
             itemBreakPending_ = true;
+          } else if (htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) && inQuotationAt(runStart_ + at + 1) &&
+                     quotationDepthAt(runStart_ + at + 1) != quotationDepth(paragraph, htmlClass)) {
+            // Where a quotation inside a quotation opens or ends, its tag ends the line, as in the page.
+            afterLineBreak_ = true;
           } else if ((!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) ||
                       endsEmptyLine(runStart_ + static_cast<int64_t>(at))) &&
                      !(at == 0 && emptyAfterLists)) {
