@@ -779,11 +779,11 @@ TEST(FieldSprites, AFieldWhoseLinesAreNotWrappedMovesSidewaysUnderTheCaret) {
 }
 
 // The caret or the selection that a script puts past the right edge of a field being typed in whose lines are not
-// wrapped is shown there as a key's is, by the selStart and selEnd, the member's selection and a hilite: the text moves
-// sideways, so that the last character stands under the box's right edge. Before, the text stayed where it was, and
-// the caret stood at the edge over a character that it was not beside. A caret put back past the left edge brings
-// what comes before it into view too; before, it stood at the left edge with nothing of its line before it, so that a
-// move to a short line could show none of that line.
+// wrapped is shown there as a key's is, by the selStart and selEnd, the member's selection, a hilite and a change of
+// its text: the text moves sideways, so that the last character stands under the box's right edge. Before, the text
+// stayed where it was, and the caret stood at the edge over a character that it was not beside. A caret put back past
+// the left edge brings what comes before it into view too; before, it stood at the left edge with nothing of its line
+// before it, so that a move to a short line could show none of that line.
 TEST(FieldSprites, ACaretThatAScriptPutsPastTheEdgeMovesTheTextSideways) {
   const std::string right = "put sprite(1).pointToChar(point(107, 15))\n";
   const std::string left = "put sprite(1).pointToChar(point(12, 15))\n";
@@ -791,9 +791,11 @@ TEST(FieldSprites, ACaretThatAScriptPutsPastTheEdgeMovesTheTextSideways) {
                            "m.wordWrap = 0\nm.editable = 1\nm.rect = rect(0, 0, 100, 20)\n")},
                    "the keyboardFocusSprite = 1\nthe selStart = 26\nthe selEnd = 26\n" + right +
                        "the selStart = 8\nthe selEnd = 8\n" + left + "member(2).selection = [26, 26]\n" + right +
-                       "hilite char 1 of field 2\n" + left);
-  // Back past the left edge, the text moves a third of the box further, to show what comes before the caret.
-  EXPECT_EQ(movie.output(), "263261");
+                       "hilite char 1 of field 2\n" + left + "the selStart = 26\nthe selEnd = 26\n" +
+                       "delete char 1 to 20 of field 2\n" + left);
+  // Back past the left edge, the text moves a third of the box further, to show what comes before the caret. What
+  // is left of a text cut short by a script, with the caret at its start, shows from its first character.
+  EXPECT_EQ(movie.output(), "2632611");
 }
 
 // A field being typed in whose sprite goes, as the next frame leaves it out or a script gives the sprite another

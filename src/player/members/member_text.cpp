@@ -204,8 +204,10 @@ void followIfEdited(VmContext& vm, PlayerMemberRef id, int32_t offset) {
 }
 
 void refreshIfEdited(VmContext& vm, PlayerMemberRef id) {
-  const MovieScriptEnv* env = envOf(vm);
+  MovieScriptEnv* env = envOf(vm);
   if (env && env->editKind == EditKind::Field && env->fieldEdit.member == id) {
+    // The text changed under the caret, which lines that are not wrapped follow as after a key.
+    if (EditedField field(*env); field) field.scrollSideways(field.caret());
     plr_RefreshMemberSelection(*env->movieContext, env->movie->stage, id);
   }
 }

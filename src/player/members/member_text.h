@@ -47,7 +47,7 @@ constexpr MovieMemberRef memberOfField(FieldRef field) {
 std::optional<std::string> plr_FieldText(VmContext& vm, PlayerMemberRef id);
 bool plr_SetFieldText(VmContext& vm, PlayerMemberRef id, std::string_view text);
 bool plr_SetFieldSelection(VmContext& vm, MovieMemberRef ref, int32_t start, int32_t end);
-// After a change to the member: redraws its selection if it has the keyboard focus.
+// After a change to the member's text: redraws its selection if it has the keyboard focus, and shows its caret.
 void refreshIfEdited(VmContext& vm, PlayerMemberRef id);
 // Before its selection is set to end at `offset`: lines of the field being typed in that are not wrapped move sideways
 // to show the caret there, as after a key.
