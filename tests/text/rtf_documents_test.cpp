@@ -1408,6 +1408,39 @@ TEST(RtfDocuments, EachWordUndoesTheBaseFormattingItLacks) {
   EXPECT_EQ(wordsThatPandocReads(folder, rtf), "o\tbold\nne\t\nit\titalic\nlink\tlink\nend\t\n");
 }
 
+// Paragraphs in one box stay in one box across the text's blocks, as a boxed listing of 400 lines is, space before and
+// after each of them included: the box's sides run unbroken from its top line to its bottom line, and no line
+// crosses it between. Before, the box was cut in two where a block ended, each part with its own top and bottom.
+TEST(RtfDocuments, ParagraphsInOneBoxShareItAcrossTheTextsBlocks) {
+  const std::string scan = R"(m = new(#text)
+s = "{\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}}\f0\fs24 before\par\pard\sb40\sa40\box\brdrs\brdrw20\brsp80 "
+repeat with n = 1 to 400
+  s = s & "line number " & n & " of a boxed listing\par "
+end repeat
+m.rtf = s & "\pard after\par}"
+m.width = 300
+m.boxType = #adjust
+i = m.image
+black = rgb(0, 0, 0)
+lines = []
+repeat with y = 0 to i.height - 1
+  full = 1
+  repeat with x = 10 to 290
+    if i.getPixel(x, y) <> black then
+      full = 0
+      exit repeat
+    end if
+  end repeat
+  if full then lines.add(y)
+end repeat
+side = 0
+repeat with y = lines[1] to lines[lines.count]
+  if i.getPixel(0, y) = black and i.getPixel(299, y) = black then side = side + 1
+end repeat
+put [lines.count, side = lines[lines.count] - lines[1] + 1])";
+  EXPECT_EQ(authored(scan), "[2, 1]");
+}
+
 // A paragraph's shading, as word processors write it, is written back as the shading word, so that the export, read
 // again, shades the paragraph in the same grey: 20 and 37 percent of black over white, greys 204 and 161, and all of
 // it, the darkest grey. Before, the export left the shading out and the paragraph read back white.

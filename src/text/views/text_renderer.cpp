@@ -574,6 +574,17 @@ void drawBorders(uint8_t* pixels, int width, int height, int stride, double top,
   }
 }
 
+// Whether two paragraphs' formats put them in one box: the same borders, shading, colours, spacing and indents.
+bool sameBox(const SteParagraphRecord& a, const SteParagraphRecord& b) {
+  if (a.isTable() || b.isTable()) return false;
+  const auto& x = a.tableBlock;
+  const auto& y = b.tableBlock;
+  return (x[kTableBorderFlags] != 0 || x[kTableShading] != 0) && x[kTableBorderFlags] == y[kTableBorderFlags] &&
+         x[kTableShading] == y[kTableShading] && x[kTableBorderSpacing] == y[kTableBorderSpacing] &&
+         a.borderColors == b.borderColors && a.leftIndent == b.leftIndent && a.rightIndent == b.rightIndent &&
+         std::min<int64_t>(a.firstIndent, 0) == std::min<int64_t>(b.firstIndent, 0);
+}
+
 // A row's cells, its text split at tabs.
 std::vector<std::string_view> cellsOf(std::string_view rowText) {
   std::vector<std::string_view> cells;
@@ -1189,7 +1200,20 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     Part& part = *made;
     // The next layout goes on with this part's paragraph.
     const bool goesOn = !hasBreak && block.start() + static_cast<int64_t>(end) < document.textLength;
-    const double roomAbove = part.tableRow ? 0 : boxParagraph(format, formatStyle, resumed, goesOn, top, part);
+    // A paragraph in the same box as the last one of the block before, or the first one of the block after, shares
+    // it across the blocks as it would inside one.
+    BoxJoins joins{.above = resumed, .below = goesOn};
+    if (!part.tableRow && !options.plainOnly) {
+      if (!resumed && parts_.empty() && block.start() + static_cast<int64_t>(at) > 0)
+        joins.above =
+            sameBox(format, ste_ParagraphFormatAtOffset(document, block.start() + static_cast<int64_t>(at) - 1));
+      if (!goesOn && hasBreak && end + 1 == text.size() && !lastBlock) {
+        joins.below = sameBox(format, ste_ParagraphFormatAtOffset(document, block.end()));
+        joins.spaceBelow = joins.below ? static_cast<double>(std::max<int64_t>(format.spaceAfter, 0)) : 0;
+      }
+      joins.spaceAbove = joins.above && !resumed ? spaceAbove : 0;
+    }
+    const double roomAbove = part.tableRow ? 0 : boxParagraph(format, formatStyle, joins, top, part);
     top += roomAbove;
     part.start = character;
     part.top = top;
@@ -1233,8 +1257,8 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
   length_ = character;
 }
 
-double CTextRenderer::boxParagraph(const SteParagraphRecord& format, const LineParagraphStyle& style, bool resumed,
-                                   bool goesOn, double& top, Part& part) {
+double CTextRenderer::boxParagraph(const SteParagraphRecord& format, const LineParagraphStyle& style,
+                                   const BoxJoins& joins, double& top, Part& part) {
   part.ownBorders = part.borders = 0;
   part.fill = 0;
   part.roomBelow = 0;
@@ -1267,7 +1291,7 @@ double CTextRenderer::boxParagraph(const SteParagraphRecord& format, const LineP
                     previous->boxLeft == part.boxLeft && previous->boxRight == part.boxRight &&
                     previous->borderPixels == part.borderPixels;
   double roomAbove = 0;
-  if (same || (resumed && !previous)) {
+  if (same || (joins.above && !previous)) {
     part.borders &= ~int64_t{0xFF0000};
     if (previous) {
       previous->borders &= ~int64_t{0xFF000000};
@@ -1276,17 +1300,17 @@ double CTextRenderer::boxParagraph(const SteParagraphRecord& format, const LineP
       previous->roomBelow = 0;
       part.boxTop = previous->boxBottom;
     } else {
-      part.boxTop = top;
+      part.boxTop = top - joins.spaceAbove;
     }
   } else {
     part.boxTop = top;
     if (side(2) > 0) roomAbove = side(2) + spacing;
   }
-  if (goesOn)
+  if (joins.below)
     part.borders &= ~int64_t{0xFF000000};
   else if (side(3) > 0)
     part.roomBelow = side(3) + spacing;
-  part.boxBottom = top + roomAbove + part.height + part.roomBelow;
+  part.boxBottom = top + roomAbove + part.height + part.roomBelow + joins.spaceBelow;
   return roomAbove;
 }
 

@@ -205,9 +205,17 @@ class CTextRenderer {
   static std::vector<int64_t> givenColumns(SteDocument& document, int64_t offset);
   static double nestedLeast(SteDocument& document, int64_t offset, const Options& options);
   const Part& partOf(int64_t offset) const;
+  // Whether a paragraph's box goes on from the block before (`above`) or into the block after (`below`), and the
+  // space before or after the paragraph that it then covers.
+  struct BoxJoins {
+    bool above = false;
+    bool below = false;
+    double spaceAbove = 0;
+    double spaceBelow = 0;
+  };
   // Places a plain paragraph's borders and shading around part `part`, laid out in `style`, at `top`, which moves up
   // where it shares the box of the part before; answers the room its top border takes above its words.
-  double boxParagraph(const SteParagraphRecord& format, const LineParagraphStyle& style, bool resumed, bool goesOn,
+  double boxParagraph(const SteParagraphRecord& format, const LineParagraphStyle& style, const BoxJoins& joins,
                       double& top, Part& part);
   static const Cell& cellOf(const Part& part, int64_t offset);
 
