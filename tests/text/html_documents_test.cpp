@@ -2680,6 +2680,25 @@ TEST(HtmlDocuments, NestedQuotationsEndTheirLinesWithTheirTags) {
   }
 }
 
+// A rule after words, in a paragraph, a list's item or a cell, ends their line in the export, as in the page: pandoc
+// reads the export as it reads the page, and the page reads back as it was. Before, the export wrote a line break
+// before the rule as well, which pandoc kept as a hard break at the end of the words.
+TEST(HtmlDocuments, ARuleAfterWordsEndsTheirLine) {
+  constexpr const char* kPages[] = {
+      "<p>Regards,<hr>Sent from my phone</p>",
+      "<ul><li>a<br>b</li><li>c<hr>d</li></ul>",
+      "<table border=1><tr><td>x<hr>y</td><td>z</td></tr></table>",
+  };
+  TempFolder folder;
+  for (const char* page : kPages) {
+    folder.write("page.html", page);
+    EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o read.txt page.html"));
+    EXPECT_EQ(readByPandocFromItsExport(page, "[n.text = m.text, n.rtf = m.rtf, k.html = n.html]"),
+              folder.read("read.txt"))
+        << page;
+  }
+}
+
 // A quotation inside another that opens with a preformatted block, as a reply quoting code, is exported with the
 // block inside both quotations, its tags nested (the blank line after the block is a line break, as in one
 // quotation). Before, the inner quotation was opened inside the block and closed before it, so the other program read

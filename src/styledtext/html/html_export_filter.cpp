@@ -522,6 +522,11 @@ int64_t SteHTMLExportFilter::quotationDepthAt(int64_t offset) {
   return quotationDepth(ste_ParagraphFormatAtOffset(doc, offset), classOf(ste_StyleAtOffset(doc, offset), offset));
 }
 
+bool SteHTMLExportFilter::ruleAt(int64_t offset) {
+  SteDocument& doc = document();
+  return offset < ste_GetTextLength(doc) && ste_StyleAtOffset(doc, offset).attributes[kAttrNotDrawn] != 0;
+}
+
 bool SteHTMLExportFilter::inQuotationAt(int64_t offset) {
   SteDocument& doc = document();
   return offset < ste_GetTextLength(doc) &&
@@ -772,7 +777,7 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
           (paragraph.paraWord5 != 0 || (paragraph.paraValue4 & kHtmlNumberGiven) != 0))
         attribute("value", std::to_string(paragraph.paraWord5 + 1), true);
       tag(HtmlStructureTag::Li);
-    } else if (itemBreak && !paragraph.isTable() && !quotationChanges &&
+    } else if (itemBreak && !paragraph.isTable() && !quotationChanges && !ruleAt(runStart_) &&
                !(htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) && htmlClass != previousClass_) &&
                htmlClass != static_cast<int64_t>(HtmlClass::PreTag) && !listsClosed_ && !alignmentChanges) {
       // A line of an item after its first, under the line before, is the item's: a line break, which a paragraph
@@ -1200,6 +1205,9 @@ bool SteHTMLExportFilter::OutputTextRun() {
                      quotationDepthAt(runStart_ + at + 1) != quotationDepth(paragraph, htmlClass)) {
             // Where a quotation inside a quotation opens or ends, its tag ends the line, as in the page.
             afterLineBreak_ = true;
+          } else if (ruleAt(runStart_ + static_cast<int64_t>(at) + 1) && textWritten_) {
+            // So does a rule after words: a line break before it would end their line a second time.
+            afterLineBreak_ = true;
           } else if ((!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) ||
                       endsEmptyLine(runStart_ + static_cast<int64_t>(at))) &&
                      !(at == 0 && emptyAfterLists)) {
@@ -1222,6 +1230,8 @@ bool SteHTMLExportFilter::OutputTextRun() {
         } else if (beforePre) {
           // A preformatted block after words of the cell begins on a line of its own: the line end before it is
           // its tag's.
+        } else if (cellTextWritten_ && ruleAt(runStart_ + static_cast<int64_t>(at) + 1)) {
+          // So is a rule's after them.
         } else if (htmlClass != static_cast<int64_t>(HtmlClass::PreTag)) {
           tag(HtmlStructureTag::Br, false, true);
         } else if (runStart_ + static_cast<int64_t>(at) == blockLineEndInCell_) {
