@@ -987,6 +987,33 @@ TEST(WorldLoading, AFilesPrimitiveOfSizesAScriptCannotSetIsDamaged) {
   }
 }
 
+// A mesh whose colour another program gives far beyond one, as a red of 1e9 where the player's own file of the mesh
+// holds 0.2, loads and reads that channel at its most; the render mesh takes the low eight bits of the channel times
+// 255, none for a number that large. Before, that number was converted to an int it does not fit, which the sanitizer
+// build stops at.
+TEST(WorldLoading, AMeshColourFarBeyondOneLoads) {
+  TempFolder folder;
+  const std::string file = folder / "colour.w3d";
+  EXPECT_EQ(authored("w = new(#quellarin3d)\nw.resetWorld()\nr = w.newMesh(\"cm\", 1, 3, 0, 1)\n"
+                     "r.vertexList = [vector(0, 0, 0), vector(10, 0, 0), vector(0, 10, 0)]\n"
+                     "r.colorList = [rgb(51, 102, 153)]\nr.face[1].vertices = [1, 2, 3]\nr.face[1].colors = [1, 1, 1]\n"
+                     "r.build()\nw.newModel(\"m\", r)\nw.savew3d(kFile)",
+                     {{"kFile", file}}),
+            "");
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const auto bits = [](float value) { return std::string(reinterpret_cast<const char*>(&value), sizeof value); };
+  const size_t red = bytes.find(bits(0.2f));
+  ASSERT_NE(red, std::string::npos);
+  ASSERT_EQ(bytes.find(bits(0.2f), red + 1), std::string::npos);
+  bytes.replace(red, 4, bits(1e9f));
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  EXPECT_EQ(authored("w = new(#quellarin3d)\nw.loadFile(kFile)\nput w.state, w.modelResource(\"cm\").colorList",
+                     {{"kFile", file}}),
+            "4 [rgb(255, 102, 153)]");
+}
+
 // A saved 3D text whose tunnel or bevel depth another program gives as NaN is damaged, as the script's setters refuse
 // the value, and so is one whose outline moves to a point of NaN; the world stays as it was, and the file as saved
 // loads. Before, the text loaded and read NAN back, or drew its letters as one filled box.

@@ -1,6 +1,7 @@
 #include "3d/geometry/authoring/mesh_compiler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace ruvi {
@@ -19,8 +20,13 @@ struct Combination {
   }
 };
 
+// Each channel is the low eight bits of the channel times 255, truncated. A float of 2^31 or more is a whole multiple
+// of 256, so its low bits are none, and so are those of no number at all; neither may be converted to an int.
 uint32_t packed(const QLXColor4& c) {
-  const auto byte = [](float channel) { return uint32_t(int32_t(channel * 255)) & 0xFF; };
+  const auto byte = [](float channel) {
+    const float scaled = channel * 255;
+    return std::fabs(scaled) < 2147483648.0f ? uint32_t(int32_t(scaled)) & 0xFF : 0u;
+  };
   return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | byte(c.a) << 24;
 }
 
