@@ -1949,15 +1949,24 @@ constexpr const char* kLightsAndWall =
     "  r.width = 400\n"
     "  r.length = 400\n";
 
-// An extruder's outline of 12,000 points, a wavy ring 60 across, holds 72,000 vertices in its caps and walls, more
-// than one mesh can: its letter is drawn as two meshes, and the ring shows red in the middle of the sprite. Before,
-// the letter's meshes were joined into one that could not be made, and nothing showed.
+// An extruder's outline of many points, a wavy ring 60 across, whose letter holds more vertices than one mesh can:
+// 12,000 points hold 72,000 vertices in their caps and walls, drawn as two meshes; 6,000 points with a bevel hold
+// 72,000 in their walls alone, which go into three meshes of one contour's runs of segments. Each ring shows red in
+// the middle of the sprite. Before, the letter's meshes were joined into one that could not be made, or the walls of
+// the one contour were, and nothing showed.
 TEST(WorldDrawing, AnExtrudedOutlineOfMoreVerticesThanAMeshHoldsShows) {
-  PlayedWorld world(
-      onBeginSprite("  r = w.newModelResource(\"ring\", #extruder)\n"
+  struct Case {
+    int points;
+    std::string bevel, meshes;
+  };
+  for (const auto& [points, bevel, meshes] : {Case{12000, "#none", "2"}, Case{6000, "#miter", "3"}}) {
+    SCOPED_TRACE(std::to_string(points) + " points, bevel " + bevel);
+    PlayedWorld world(onBeginSprite(
+        fmt::format("  r = w.newModelResource(\"ring\", #extruder)\n"
+                    "  r.bevelType = {1}\n"
                     "  v = []\n"
-                    "  repeat with i = 0 to 11999\n"
-                    "    a = i * 2 * PI / 12000\n"
+                    "  repeat with i = 0 to {0} - 1\n"
+                    "    a = i * 2 * PI / {0}\n"
                     "    d = 60 + 4 * sin(a * 7.3)\n"
                     "    v.add([#vertex: [d * cos(a), d * sin(a)]])\n"
                     "  end repeat\n"
@@ -1965,8 +1974,10 @@ TEST(WorldDrawing, AnExtrudedOutlineOfMoreVerticesThanAMeshHoldsShows) {
                     "  s = w.newShader(\"s\", #standard)\n  s.texture = VOID\n  s.emissive = rgb(255, 0, 0)\n"
                     "  s.diffuse = rgb(0, 0, 0)\n  s.specular = rgb(0, 0, 0)\n"
                     "  m = w.newModel(\"ring\", r)\n  m.shaderList = s\n"
-                    "  put m.shaderList.count\n"));
-  expectShown(world, "2", {{200, 175, 0xFF0000}, {200 + 40, 175, 0xFF0000}, {200 + 75, 175, kBackdrop}});
+                    "  put m.shaderList.count\n",
+                    points, bevel)));
+    expectShown(world, meshes, {{200, 175, 0xFF0000}, {200 + 40, 175, 0xFF0000}, {200 + 75, 175, kBackdrop}});
+  }
 }
 
 // Lights that together are far brighter than white light a textured plane no further than white, so it shows its

@@ -1,5 +1,6 @@
 #include "3d/geometry/text/contour_extruder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ruvi {
@@ -20,8 +21,18 @@ QLXVector3 flat(const QLXPoint3d& p) { return {float(p.x), float(p.y), 0}; }
 
 }  // namespace
 
+uint32_t CQLXContourExtruder::SegmentsPerMesh(const SQLXExtrudeParams& params) {
+  // Each segment's band is a quad of four vertices of its own.
+  return QLXMesh::kMaxVertices / (4 * (params.bevel ? 3 : 1));
+}
+
+uint32_t CQLXContourExtruder::WallMeshes(const SQLXExtrudeParams& params, const CQLXContour& contour) {
+  const uint32_t segments = contour.count() / 2, each = SegmentsPerMesh(params);
+  return segments <= each ? 1 : (segments + each - 1) / each;
+}
+
 QLXRESULT CQLXContourExtruder::ExtrudeContour(SQLXExtrudeParams* params, const CQLXContour* contour,
-                                              std::unique_ptr<QLXMesh>* out) {
+                                              std::unique_ptr<QLXMesh>* out, uint32_t first, uint32_t count) {
   if (!params || !contour || !out) return qlx::kNullPointer;
   if (params->tunnelSteps == 0) {
     params->tunnelSteps = 1;
@@ -34,7 +45,11 @@ QLXRESULT CQLXContourExtruder::ExtrudeContour(SQLXExtrudeParams* params, const C
   if (!mesh) return qlx::kOutOfMemory;
   const uint32_t nodes = contour->count() & ~1u;
   const uint64_t bands = params->bevel ? 3 : 1;
-  if (const QLXRESULT allocated = mesh->Allocate(kWallLayout, uint32_t(2 * bands * nodes), uint32_t(bands * nodes));
+  // The nodes of the segments this mesh holds, two a segment.
+  const uint32_t from = uint32_t(std::min<uint64_t>(2 * uint64_t(first), nodes));
+  const uint32_t to = uint32_t(std::min<uint64_t>(from + 2 * uint64_t(count), nodes));
+  const uint64_t held = to - from;
+  if (const QLXRESULT allocated = mesh->Allocate(kWallLayout, uint32_t(2 * bands * held), uint32_t(bands * held));
       qlxFailed(allocated)) {
     return allocated;
   }
@@ -96,7 +111,7 @@ QLXRESULT CQLXContourExtruder::ExtrudeContour(SQLXExtrudeParams* params, const C
   };
   const float backRing = back ? b - d : -d, frontRing = front ? -b : 0;
   if (params->bevel) {
-    for (uint32_t k = 0; k < nodes; k += 2) {
+    for (uint32_t k = from; k < to; k += 2) {
       for (const uint32_t i : {k, k + 1}) {
         const QLXVector3 outer =
             back ? (params->bevelType == 1 ? m(i) : shade(unit(m(i) + QLXVector3{0, 0, -1}))) : shade({0, 0, -1});
@@ -107,7 +122,7 @@ QLXRESULT CQLXContourExtruder::ExtrudeContour(SQLXExtrudeParams* params, const C
       quad();
     }
   }
-  for (uint32_t k = 0; k < nodes; k += 2) {
+  for (uint32_t k = from; k < to; k += 2) {
     for (const uint32_t i : {k, k + 1}) {
       put(ring(i, frontRing), m(i));
       put(ring(i, backRing), m(i));
@@ -115,7 +130,7 @@ QLXRESULT CQLXContourExtruder::ExtrudeContour(SQLXExtrudeParams* params, const C
     quad();
   }
   if (params->bevel) {
-    for (uint32_t k = 0; k < nodes; k += 2) {
+    for (uint32_t k = from; k < to; k += 2) {
       for (const uint32_t i : {k, k + 1}) {
         const QLXVector3 inner = front ? shade(unit(m(i) + QLXVector3{0, 0, 1})) : shade({0, 0, 1});
         const QLXVector3 outer =
@@ -133,23 +148,29 @@ QLXRESULT CQLXContourExtruder::ExtrudeContour(SQLXExtrudeParams* params, const C
 QLXRESULT CQLXContourExtruder::Extrude(SQLXExtrudeParams* params, const QLXContourList& contours,
                                        std::unique_ptr<QLXMeshGroup>* out) {
   if (!params || !out) return qlx::kNullPointer;
-  const uint32_t count = uint32_t(contours.size());
+  uint64_t meshes = 0;
+  for (const Ref<CQLXContour>& contour : contours) meshes += contour ? WallMeshes(*params, *contour) : 1;
   auto group = std::make_unique<QLXMeshGroup>();
-  if (const QLXRESULT allocated = group->Allocate(params->facing == 2 ? 2 * count : count); qlxFailed(allocated)) {
+  if (const QLXRESULT allocated = group->Allocate(uint32_t(params->facing == 2 ? 2 * meshes : meshes));
+      qlxFailed(allocated)) {
     return allocated;
   }
   QLXRESULT result = qlx::kOk;
-  uint32_t first = 0;
+  const uint32_t each = SegmentsPerMesh(*params);
+  uint32_t entry = 0;
   for (const uint32_t pass : {1u, 0u}) {
     if (params->facing != pass && params->facing != 2) continue;
     params->pass = pass;
     params->reverseWinding = pass == 1;
-    for (uint32_t i = 0; i < count; ++i) {
-      std::unique_ptr<QLXMesh> mesh;
-      result = ExtrudeContour(params, contours[i].get(), &mesh);
-      if (qlxSucceeded(result)) group->SetMesh(first + i, std::move(mesh));
+    entry = pass == 1 || params->facing != 2 ? 0 : uint32_t(meshes);
+    for (const Ref<CQLXContour>& contour : contours) {
+      const uint32_t parts = contour ? WallMeshes(*params, *contour) : 1;
+      for (uint32_t part = 0; part < parts; ++part, ++entry) {
+        std::unique_ptr<QLXMesh> mesh;
+        result = ExtrudeContour(params, contour.get(), &mesh, part * each, parts == 1 ? UINT32_MAX : each);
+        if (qlxSucceeded(result)) group->SetMesh(entry, std::move(mesh));
+      }
     }
-    first = count;
   }
   *out = std::move(group);
   return result;

@@ -28,10 +28,16 @@ struct SQLXExtrudeParams {
 
 class CQLXContourExtruder final : public QLXUnknown {
  public:
-  // One mesh a contour, two with facing 2: the right-facing pass first. A contour whose mesh fails leaves its
+  // One mesh a contour, two with facing 2: the right-facing pass first. A contour whose walls hold more vertices than
+  // a mesh can takes as many meshes as hold them, each a run of its segments. A contour whose mesh fails leaves its
   // entry empty; the result is that of the last contour.
   QLXRESULT Extrude(SQLXExtrudeParams* params, const QLXContourList& contours, std::unique_ptr<QLXMeshGroup>* out);
-  QLXRESULT ExtrudeContour(SQLXExtrudeParams* params, const CQLXContour* contour, std::unique_ptr<QLXMesh>* out);
+  // The walls of the contour's segments from `first`, `count` of them (all by default), as one mesh.
+  QLXRESULT ExtrudeContour(SQLXExtrudeParams* params, const CQLXContour* contour, std::unique_ptr<QLXMesh>* out,
+                           uint32_t first = 0, uint32_t count = UINT32_MAX);
+  // The meshes that the walls of one contour take in one pass, and the segments each holds but the last.
+  static uint32_t WallMeshes(const SQLXExtrudeParams& params, const CQLXContour& contour);
+  static uint32_t SegmentsPerMesh(const SQLXExtrudeParams& params);
 };
 
 }  // namespace ruvi

@@ -400,8 +400,13 @@ QLXRESULT CQLX3DGlyphGenerator::buildGlyph(SQLXGlyphGenParams& params, uint32_t 
 QLXRESULT CQLX3DGlyphGenerator::BuildMeshes(SQLXGlyphGenParams& params) {
   params.result.reset();
   if (!glyphs_) return qlx::kNotInitialised;
+  // The walls take a slot a contour and side, or more for a contour longer than a mesh holds.
   uint64_t contourCount = 0;
-  for (const QLXContourList& glyph : *glyphs_) contourCount += glyph.size();
+  for (const QLXContourList& glyph : *glyphs_) {
+    for (const Ref<CQLXContour>& contour : glyph) {
+      contourCount += contour ? CQLXContourExtruder::WallMeshes(params.extrudeParams, *contour) : 1;
+    }
+  }
   const uint64_t glyphCount = glyphs_->size();
   // Walls take one slot a contour and side: they are never split along their depth.
   const uint64_t slots =
