@@ -1230,25 +1230,28 @@ TEST(RtfDocuments, APictureKeepsItsPlaceInASavedMovie) {
   EXPECT_EQ(player.output(), "[36, 72]\n1");
 }
 
+// Links keep their addresses, places and letters beyond ASCII, through an export and in pandoc's reading; a field
+// name in small letters, as word processors also read it, is a link too (before, "hyperlink" made no link).
 TEST(RtfDocuments, HyperlinksKeepTheirAddresses) {
   TempFolder folder;
-  folder.write(
-      "links.rtf",
-      R"({\rtf1\ansi\ansicpg1252 {\field{\*\fldinst {HYPERLINK \\l "_Toc1"}}{\fldrslt {Contents}}}, )"
-      R"({\field{\*\fldinst { HYPERLINK "https://example.com/caf\'e9" \\o "A tip"}{\*\datafield 00d0c9}})"
-      R"({\fldrslt {\ul caf\'e9}}} and {\field{\*\fldinst {HYPERLINK "a.html" \\l "end"}}{\fldrslt {end}}}\par})");
+  folder.write("links.rtf",
+               R"({\rtf1\ansi\ansicpg1252 {\field{\*\fldinst {HYPERLINK \\l "_Toc1"}}{\fldrslt {Contents}}}, )"
+               R"({\field{\*\fldinst { HYPERLINK "https://example.com/caf\'e9" \\o "A tip"}{\*\datafield 00d0c9}})"
+               R"({\fldrslt {\ul caf\'e9}}} and {\field{\*\fldinst {HYPERLINK "a.html" \\l "end"}}{\fldrslt {end}}})"
+               R"( {\field{\*\fldinst {hyperlink "low.html"}}{\fldrslt {low}}}\par})");
   AuthoringSession session;
   constexpr std::string_view kLinks =
-      "put [m.word[1].hyperlink, m.word[2].hyperlink, m.word[4].hyperlink, m.word[3].hyperlink, m.word[3].fontStyle]";
+      "put [m.word[1].hyperlink, m.word[2].hyperlink, m.word[4].hyperlink, m.word[3].hyperlink, m.word[3].fontStyle, "
+      "m.word[5].hyperlink]";
   EXPECT_EQ(imported(session, folder / "links.rtf", std::string(kLinks) + "\nm.rtf = m.rtf\n" + std::string(kLinks)),
-            "[\"#_Toc1\", \"https://example.com/caf\u00E9\", \"a.html#end\", \"\", [#plain]]\n"
-            "[\"#_Toc1\", \"https://example.com/caf\u00E9\", \"a.html#end\", \"\", [#plain]]");
+            "[\"#_Toc1\", \"https://example.com/caf\u00E9\", \"a.html#end\", \"\", [#plain], \"low.html\"]\n"
+            "[\"#_Toc1\", \"https://example.com/caf\u00E9\", \"a.html#end\", \"\", [#plain], \"low.html\"]");
   std::string exported = imported(session, folder / "links.rtf", "put m.rtf");
   exported = exported.substr(1, exported.size() - 2);
   EXPECT_NE(exported.find("caf\\u233 ??\""), std::string::npos) << exported;
   // The other program keeps only the ASCII of an address.
   EXPECT_EQ(linksThatPandocReads(folder, exported),
-            "#_Toc1 Contents\nhttps://example.com/caf caf\u00E9\na.html#end end\n");
+            "#_Toc1 Contents\nhttps://example.com/caf caf\u00E9\na.html#end end\nlow.html low\n");
 }
 
 // An address with a character beyond U+FFFF, which rich text gives as the two halves of its UTF-16 form, reads

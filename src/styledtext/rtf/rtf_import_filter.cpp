@@ -1,6 +1,7 @@
 #include "styledtext/rtf/rtf_import_filter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "platform/text/encoding.h"
@@ -1197,7 +1198,11 @@ std::string SteRTFImportFilter::hyperlinkTarget(std::string_view instruction) {
   // HYPERLINK, then its address, perhaps without quotes, and switches: "\l" gives a place in the document, "\o" a
   // tip and "\t" a frame, each in the word after it, and the others stand alone.
   constexpr std::string_view kHyperlink = "HYPERLINK";
-  const size_t at = instruction.find(kHyperlink);
+  // A field's name is a word of any case, as word processors read it.
+  std::string upper(instruction);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+  const size_t at = upper.find(kHyperlink);
   if (at == std::string_view::npos) return {};
   std::string_view rest = instruction.substr(at + kHyperlink.size());
   const auto nextWord = [&rest]() -> std::optional<std::string> {
