@@ -224,7 +224,11 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
       {"a\0b\0 \0c\0"s, "f.openFile(p, 1);f.setCharSet(\"utf-16le\");put [f.readWord(), f.readFile()]",
        "[\"ab\", \" c\"]"},
       // A zero byte is a character of the text, in UTF-8 and in another set of bytes, read whole or a character at a
-      // time.
+      // time, and so is a zero unit of UTF-16, within a word as in the rest of the file.
+      {"a\0\0\0b\0 \0c\0"s,
+       "f.openFile(p, 1);f.setCharSet(\"utf-16le\");w = f.readWord();put [w.length, charToNum(w.char[2]), "
+       "f.readFile()];f.setPosition(2);put [f.readChar().length, f.getPosition()]",
+       "[3, 0, \" c\"] | [1, 4]"},
       {"a\0b"s,
        "f.openFile(p, 1);t = f.readFile();put [t.length, charToNum(t.char[2]), t.char[3]];f.setPosition(1);"
        "put [f.readChar().length, f.getPosition()];f.setCharSet(\"windows-1252\");f.setPosition(0);"

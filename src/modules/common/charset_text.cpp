@@ -201,7 +201,9 @@ std::optional<std::string> encodeText(std::string_view charset, std::string_view
   return std::nullopt;
 }
 
-std::optional<std::string> decodeText(std::string_view charset, std::string_view bytes) {
+namespace {
+
+std::optional<std::string> decodeBytes(std::string_view charset, std::string_view bytes, bool zeroEnds) {
   const CharsetKind kind = charsetKind(charset);
   if (isUtf16(kind)) {
     bool big = kind == CharsetKind::Utf16Big;
@@ -211,7 +213,7 @@ std::optional<std::string> decodeText(std::string_view charset, std::string_view
       if (littleMark || bigMark) big = bigMark, bytes.remove_prefix(2);
     }
     size_t units = bytes.size() / 2;
-    for (size_t i = 0; i < units; ++i) {
+    for (size_t i = 0; zeroEnds && i < units; ++i) {
       if (bytes[2 * i] == 0 && bytes[2 * i + 1] == 0) {
         units = i;
         break;
@@ -220,11 +222,21 @@ std::optional<std::string> decodeText(std::string_view charset, std::string_view
     return txt_ToUtf8(bytes.substr(0, units * 2), big ? kCodePageUtf16Big : kCodePageUtf16Little, Unconvertible::Fail);
   }
   switch (kind) {
-    case CharsetKind::Utf8: return repairedUtf8(bytes);
+    case CharsetKind::Utf8: return zeroEnds ? repairedUtf8(bytes) : txt_RepairUtf8(bytes);
     case CharsetKind::Other:
       return txt_ToUtf8(bytes, *txt_LookupCharset(txt_FoldCaseAscii(charset)), Unconvertible::Fail);
     default: return std::nullopt;
   }
+}
+
+}  // namespace
+
+std::optional<std::string> decodeText(std::string_view charset, std::string_view bytes) {
+  return decodeBytes(charset, bytes, true);
+}
+
+std::optional<std::string> decodeWholeText(std::string_view charset, std::string_view bytes) {
+  return decodeBytes(charset, bytes, false);
 }
 
 }  // namespace ruvi

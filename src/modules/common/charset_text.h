@@ -68,5 +68,7 @@ std::optional<std::string> encodeText(std::string_view charset, std::string_view
 // unit (an odd last byte is dropped), and in a set that names no order begins with the order that a mark gives. None
 // for a set that the platform does not convert, or bytes that are not text in it.
 std::optional<std::string> decodeText(std::string_view charset, std::string_view bytes);
+// The same, each zero byte or unit read as the character 0, as a file's text holds it, rather than ending the text.
+std::optional<std::string> decodeWholeText(std::string_view charset, std::string_view bytes);
 
 }  // namespace ruvi

@@ -297,7 +297,7 @@ void FileIoScript::answerDecoded(ZunMmCallInfo& call, std::string_view bytes, in
     status_ = FileStatus::Ok;
     return;
   }
-  const std::optional<std::string> text = decodeText(textCharSet(), bytes);
+  const std::optional<std::string> text = decodeWholeText(textCharSet(), bytes);
   if (!text) {
     status_ = FileStatus::ConversionFailed;
     return;
