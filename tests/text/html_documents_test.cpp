@@ -2680,14 +2680,17 @@ TEST(HtmlDocuments, NestedQuotationsEndTheirLinesWithTheirTags) {
   }
 }
 
-// A rule after words, in a paragraph, a list's item or a cell, ends their line in the export, as in the page: pandoc
-// reads the export as it reads the page, and the page reads back as it was. Before, the export wrote a line break
-// before the rule as well, which pandoc kept as a hard break at the end of the words.
-TEST(HtmlDocuments, ARuleAfterWordsEndsTheirLine) {
+// A rule after words, in a paragraph, a list's item or a cell, ends their line in the export, as in the page, and so
+// does a table after words: pandoc reads the export as it reads the page, and the page reads back as it was. Before,
+// the export wrote a line break before the rule or the table as well, which pandoc kept as a hard break at the end of
+// the words.
+TEST(HtmlDocuments, ARuleOrATableAfterWordsEndsTheirLine) {
   constexpr const char* kPages[] = {
       "<p>Regards,<hr>Sent from my phone</p>",
       "<ul><li>a<br>b</li><li>c<hr>d</li></ul>",
       "<table border=1><tr><td>x<hr>y</td><td>z</td></tr></table>",
+      "Totals:<table border=1><tr><td>a</td><td>1</td></tr></table>after",
+      "<blockquote>Quoted:<table border=1><tr><td>a</td></tr></table></blockquote>",
   };
   TempFolder folder;
   for (const char* page : kPages) {

@@ -522,6 +522,11 @@ int64_t SteHTMLExportFilter::quotationDepthAt(int64_t offset) {
   return quotationDepth(ste_ParagraphFormatAtOffset(doc, offset), classOf(ste_StyleAtOffset(doc, offset), offset));
 }
 
+bool SteHTMLExportFilter::tableAt(int64_t offset) {
+  SteDocument& doc = document();
+  return offset < ste_GetTextLength(doc) && ste_ParagraphFormatAtOffset(doc, offset).isTable();
+}
+
 bool SteHTMLExportFilter::ruleAt(int64_t offset) {
   SteDocument& doc = document();
   return offset < ste_GetTextLength(doc) && ste_StyleAtOffset(doc, offset).attributes[kAttrNotDrawn] != 0;
@@ -1205,8 +1210,9 @@ bool SteHTMLExportFilter::OutputTextRun() {
                      quotationDepthAt(runStart_ + at + 1) != quotationDepth(paragraph, htmlClass)) {
             // Where a quotation inside a quotation opens or ends, its tag ends the line, as in the page.
             afterLineBreak_ = true;
-          } else if (ruleAt(runStart_ + static_cast<int64_t>(at) + 1) && textWritten_) {
-            // So does a rule after words: a line break before it would end their line a second time.
+          } else if (textWritten_ && (ruleAt(runStart_ + static_cast<int64_t>(at) + 1) ||
+                                      tableAt(runStart_ + static_cast<int64_t>(at) + 1))) {
+            // So does a rule or a table after words: a line break before it would end their line a second time.
             afterLineBreak_ = true;
           } else if ((!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) ||
                       endsEmptyLine(runStart_ + static_cast<int64_t>(at))) &&

@@ -88,6 +88,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   // Whether the character at the offset is preformatted text, whose block's tags end lines of their own.
   bool preformattedAt(int64_t offset);
   int64_t quotationDepthAt(int64_t offset);  // the quotation depth of the paragraph at the offset, 0 in none
+  bool tableAt(int64_t offset);              // a table's row begins at the offset
   bool ruleAt(int64_t offset);               // a rule stands at the offset
   bool inQuotationAt(int64_t offset);        // the text at the offset is a quotation's
   bool itemAt(int64_t offset);               // a list item begins at the offset
