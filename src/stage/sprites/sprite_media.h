@@ -26,8 +26,8 @@ void spr_ReleaseFilters(StageContext& stage, SpriteRecord& sprite);
 bool spr_IsMediaReady(StageContext& stage, SpriteRecord& sprite, MemberRecord* member);
 
 void spr_StepNested(StageContext& stage, SpriteRecord& sprite);
-// Whether the stage is `context`, or one of a movie that plays in a shown sprite within it and runs its scripts: a movie
-// that names its sounds so hears their cue points in its turns.
+// Whether the stage is `context`, or one of a movie that plays in a shown sprite within it and runs its scripts: a
+// movie that names its sounds so hears their cue points in its turns.
 bool spr_TakesCuePoints(StageContext& stage, const void* context);
 // A movie that plays in sprites of `stage`'s parent locked or unlocked its updates: those sprites keep what they show
 // until it unlocks them, and are then drawn afresh.
