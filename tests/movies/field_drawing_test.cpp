@@ -486,15 +486,17 @@ TEST(FieldSprites, ABlendOrAMixingInkTakesTheBoxWithTheText) {
   EXPECT_GT(differing({darkest.left + 2, darkest.top + 2, darkest.left + 40, darkest.bottom - 4}), 20);
 }
 
-// A blended field, or one in an ink that keeps no background, shows while it has the keyboard focus as the same field
-// beside it does: box, frame and text mixed with the stage alike, or the stage under the text (give or take the
-// rounding of the text's smoothed edges), but for the caret's column. Before, the field being typed in showed at full
-// strength and on a white box.
+// A blended field, one in an ink that keeps no background, or one in an ink that mixes its colours with the stage's
+// (darkest, lightest, subtract), shows while it has the keyboard focus as the same field beside it does: box,
+// frame and text mixed with the stage alike, or the stage under the text (give or take the rounding of the text's
+// smoothed edges), but for the caret's column. Before, the field being typed in showed at full strength and on a white
+// box.
 TEST(FieldSprites, AFieldLooksTheSameWhileItIsTypedInto) {
   const struct {
     const char* setting;  // of both sprites
     size_t columns;       // that may differ
-  } kCases[] = {{"blend = 0", 0}, {"blend = 50", 1}, {"ink = 36", 1}, {"ink = 1", 1}};
+  } kCases[] = {{"blend = 0", 0}, {"blend = 50", 1}, {"ink = 36", 1}, {"ink = 1", 1},
+                {"ink = 39", 1},  {"ink = 37", 1},   {"ink = 38", 1}};
   for (const auto& [setting, columns] : kCases) {
     SCOPED_TRACE(setting);
     const std::string framed = "m.border = 1\nm.editable = 1\n";

@@ -66,6 +66,7 @@ bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScrip
                      .background = text.layout.background,
                      .opacity = look.opacity,
                      .paintsBackground = look.background,
+                     .mix = look.mix,
                      .lineHeight = text.layout.fixedLineHeight > 0 ? text.layout.fixedLineHeight
                                                                    : font_MeasureText(*style.font, "").height,
                      .scrollTop = text.scrollTop,

@@ -3,6 +3,7 @@
 
 #include "graphics/fields/field_text.h"
 #include "platform/base/geometry.h"
+#include "platform/input/text_view.h"
 
 namespace ruvi {
 
@@ -12,11 +13,12 @@ struct MovieScriptEnv;
 // The box has the layout's width. A shadow is all black. Text ignores inks, and is clipped only by the port.
 bool fld_Draw(GfxPort& port, FieldText& text, GfxPoint origin, int32_t height, bool shadow = false);
 
-// How the editor over a field lies on the stage: how much of the stage it covers, 0 to 255, and whether it paints the
-// box's background under the text.
+// How the editor over a field lies on the stage: how much of the stage it covers, 0 to 255, whether it paints the
+// box's background under the text, and how its colours mix with the stage's, as the sprite's ink gives.
 struct EditedLook {
   int32_t opacity = 255;
   bool background = true;
+  TextView::Look::Mix mix = TextView::Look::Mix::Over;
 };
 
 // In place of fld_Draw for the field that has the keyboard focus in `env`: the editor over the field shows its text and

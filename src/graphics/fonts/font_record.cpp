@@ -82,7 +82,8 @@ bool font_DrawEditableText(const EditableText& field) {
                             .scrollLeft = field.scrollLeft,
                             .runs = field.runs,
                             .opacity = field.opacity,
-                            .paintsBackground = field.paintsBackground};
+                            .paintsBackground = field.paintsBackground,
+                            .mix = field.mix};
   if (!editor) {
     editor.emplace(field, look);
     editor->view.setShowsOnly(true);

@@ -364,12 +364,32 @@ bool TextView::handleEvent(const EventRecord& event) {
   return taken;
 }
 
-// A view of a box that is partly transparent is drawn as a whole and then mixed with what lay under it, so that
-// the box, its text and the caret are seen through alike.
+namespace {
+
+// One channel of the window under the view and the view's own; the window's alpha stays.
+int mixChannel(TextView::Look::Mix mix, int under, int over) {
+  using Mix = TextView::Look::Mix;
+  switch (mix) {
+    case Mix::Over: return over;
+    case Mix::Darkest: return std::min(under, over);
+    case Mix::Lightest: return std::max(under, over);
+    case Mix::Add: return (under + over) & 0xFF;
+    case Mix::AddPin: return std::min(under + over, 255);
+    case Mix::Subtract: return (under - over) & 0xFF;
+    case Mix::SubtractPin: return std::max(under - over, 0);
+  }
+  return over;
+}
+
+}  // namespace
+
+// A view of a box that is partly transparent, or mixed with the window, is drawn as a whole and then mixed with what
+// lay under it, so that the box, its text and the caret are seen through alike.
 void TextView::draw(const Surface& window) {
   const int opacity = std::clamp(look_.opacity, 0, 255);
+  const Look::Mix mix = look_.mix;
   const GfxRect area = look_.frame.intersection({0, 0, window.width, window.height});
-  if (opacity == 255 || area.empty() || !window.isDrawable()) return drawOpaque(window);
+  if ((opacity == 255 && mix == Look::Mix::Over) || area.empty() || !window.isDrawable()) return drawOpaque(window);
   std::vector<uint32_t> under;
   under.reserve(static_cast<size_t>(area.width()) * area.height());
   for (int y = area.top; y < area.bottom; ++y) {
@@ -384,7 +404,8 @@ void TextView::draw(const Surface& window) {
       uint32_t mixed = 0;
       for (int shift = 0; shift < 32; shift += 8) {
         const int from = static_cast<int>((was >> shift) & 0xFF);
-        const int to = static_cast<int>((over >> shift) & 0xFF);
+        const int drawn = static_cast<int>((over >> shift) & 0xFF);
+        const int to = shift == 24 && mix != Look::Mix::Over ? from : mixChannel(mix, from, drawn);
         mixed |= static_cast<uint32_t>(from + ((to - from) * opacity + 127) / 255) << shift;
       }
       window.store(x, y, mixed);

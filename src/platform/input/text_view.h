@@ -56,6 +56,8 @@ class TextView final : public WindowOverlay {
     std::vector<Run> runs;
     int opacity = 255;             // 0 to 255: how much of the window the box and its text cover
     bool paintsBackground = true;  // or the window shows through the box under the text
+    // How each colour channel of the box and its text meets the window's under it, as a sprite's ink mixes it.
+    enum class Mix { Over, Darkest, Lightest, Add, AddPin, Subtract, SubtractPin } mix = Mix::Over;
   };
 
   // Lies over the window until it is destroyed, which `onFinished` may do.

@@ -185,6 +185,20 @@ int32_t opacityOf(const InkParams& ink) {
   return blends ? std::clamp(ink.blendLevel, 0, kOpaqueBlend) * UINT8_MAX / kOpaqueBlend : UINT8_MAX;
 }
 
+// How the editor's colours meet the stage's under a sprite in an ink that mixes them.
+TextView::Look::Mix mixOf(const InkParams& ink) {
+  using Mix = TextView::Look::Mix;
+  switch (ink.ink) {
+    case Ink::Darkest: return Mix::Darkest;
+    case Ink::Lightest: return Mix::Lightest;
+    case Ink::Add: return Mix::Add;
+    case Ink::AddPin: return Mix::AddPin;
+    case Ink::Subtract: return Mix::Subtract;
+    case Ink::SubtractPin: return Mix::SubtractPin;
+    default: return Mix::Over;
+  }
+}
+
 // Whether the box under a field's text is painted, which the editor over a field being typed in does as the field does.
 bool paintsBackground(const SpriteRecord& sprite, MemberRecord& member) {
   const SpriteInk ink = inkOf(sprite);
@@ -217,7 +231,9 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
   if (!gfx_ClipPortToRect(port, box)) return;
   if (editing) {
     fld_DrawEdited(*text, inWindow(stage, box.offset(-apart)).topLeft(), box.height(), *stage.movie->scriptEnv,
-                   {.opacity = opacityOf(sprite.inkParams), .background = paintsBackground(sprite, member)});
+                   {.opacity = opacityOf(sprite.inkParams),
+                    .background = paintsBackground(sprite, member),
+                    .mix = mixOf(sprite.inkParams)});
   } else {
     if (inked && !shadowed && changesText(sprite.inkParams, member)) {
       drawTextThroughInk(port, *text, box, sprite.inkParams);
