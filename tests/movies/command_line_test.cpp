@@ -1145,6 +1145,10 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       // A shader's setting refused by the shader behind it in the chain is told in that shader's words.
       {"s = m.newShader(\"f\", #painter)\n  s.colorSteps = 1",
        "Script error 61: The shaderPainter refuses 1 for its colorSteps\n  in s.orm, line 4\n"},
+      // A name that the inker's table holds but leaves to a next shader, which it lacks, is not found: no value of it
+      // is refused.
+      {"s = m.newShader(\"i\", #inker)\n  s.lineSize = 3",
+       "Script error 55: Property not found: #lineSize\n  in s.orm, line 4\n"},
       // An effect keeps no vectors: the one refused is named, not said to be missing.
       {"s = m.newShader(\"f\", #fresnel)\n  s.v = 2\n  s.v = vector(1, 2, 3)",
        "Script error 55: The fresnel shader keeps no vector for #v: its effect holds integers, floats and transforms\n"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <cmath>
+#include <utility>
 
 #include "3d/base/marker.h"
 #include "3d/script/support/conversions.h"
@@ -107,9 +108,12 @@ ZunResult ShaderWrapper::GetProp(const ScriptValue&, Symbol property, ValueSpan 
 }
 
 ZunResult ShaderWrapper::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
+  unanswered_ = false;
   const ZunResult result = setProp(property, indexes, value);
-  // The set of a property that the shader or its chain has, refused, is told in the shader's words.
-  if (std::string name; failed(result) && alive() && LookupPropertyIndex(style_.kind, property) != kNoSuchName) {
+  // The set of a property that the shader or its chain has, refused, is told in the shader's words. A name that the
+  // shader's table holds but leaves to a next shader it lacks is one it does not have: no value of it was refused.
+  if (std::string name; failed(result) && alive() && !std::exchange(unanswered_, false) &&
+                        LookupPropertyIndex(style_.kind, property) != kNoSuchName) {
     getName(name);
     refused_.note(*this, result, messageWord(), name, property, indexes, value);
   }
@@ -123,7 +127,9 @@ ZunResult ShaderWrapper::setProp(Symbol property, ValueSpan indexes, const Scrip
   if (const ZunResult result = setOwn(index, property, indexes, value); result != kPassOn) return result;
   Ref<IZunMmXValue> next;
   if (const ZunResult result = nextValue(next); failed(result)) return result;
-  return next ? next->SetProp(property, indexes, value) : kErrNoSuchProperty;
+  if (next) return next->SetProp(property, indexes, value);
+  unanswered_ = true;
+  return kErrNoSuchProperty;
 }
 
 ZunResult ShaderWrapper::CallMethod(ZunMmCallInfo& call) {

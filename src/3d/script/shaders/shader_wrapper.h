@@ -82,6 +82,7 @@ class ShaderWrapper : public ModuleObject<DefaultValue, World3dWrapper, IZun3dSh
   ZunResult setProp(Symbol property, ValueSpan indexes, const ScriptValue& value);
 
   RefusedSet refused_;
+  bool unanswered_ = false;  // the last set passed its name on and found no next shader
 };
 
 // An engine colour of floats from 0 to 1 as scripts see it, and back; an index colour is looked up first.
