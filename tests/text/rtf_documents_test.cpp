@@ -1444,6 +1444,16 @@ put [lines.count, side = lines[lines.count] - lines[1] + 1])";
   EXPECT_EQ(authored(scan), "[2, 1]");
 }
 
+// A line leader, as a form's blank to fill in has (a thick one read as one), is written back as a line leader, and a
+// dotted one as dots; before, a line leader was not read and the export wrote the tab without it.
+TEST(RtfDocuments, ATabsLineLeaderSurvivesAnExport) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.rtf = "{\rtf1\ansi\pard\tlul\tx4000 Name:\tab\par\pard\tlth\tx4000 Date:\tab\par\pard\tldot\tx4000 Page\tab 3\par}"
+r = m.rtf
+put [r contains "\tlul\tx4000 Name", r contains "Date", r contains "\tlhyph", r contains "\tldot\tx4000 Page"])"),
+            "[1, 1, 0, 1]");
+}
+
 // A paragraph's shading, as word processors write it, is written back as the shading word, so that the export, read
 // again, shades the paragraph in the same grey: 20 and 37 percent of black over white, greys 204 and 161, and all of
 // it, the darkest grey. Before, the export left the shading out and the paragraph read back white.

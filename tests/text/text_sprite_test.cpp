@@ -2262,18 +2262,19 @@ TEST(TextSprites, DrawADottedBorderAsDots) {
 
 // A tab to a stop with a leader fills the room it leaves with the leader, as every word processor's table of contents
 // has it: dots, or dashes, between the entry and its page number at a right stop at 250 points, and nothing where the
-// stop has none. At 12 points a line is 17 high, and each line's room holds x 150 to 250 of the stage, the sprite at
-// (20, 40). Before, leaders were read and written back but never drawn.
+// stop has none; a line leader, as a form's blank to fill in has, draws a line under the room. At 12 points a line is
+// 17 high, and each line's room holds x 150 to 250 of the stage, the sprite at (20, 40). Before, leaders were read and
+// written back but never drawn.
 TEST(TextSprites, DrawATabsLeaderInTheRoomItLeaves) {
   TestBundle bundle;
   authorTextMovie(bundle, R"(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}}\f0\fs24" & \
       "\pard\tqr\tldot\tx5000 Chapter one\tab 3\par\pard\tqr\tlhyph\tx5000 Chapter two\tab 17\par" & \
-      "\pard\tqr\tx5000 Chapter three\tab 42\par}"
+      "\pard\tqr\tx5000 Chapter three\tab 42\par\pard\tlul\tx5000 Name:\tab\par}"
     m.width = 300)");
   HeadlessPlayer player(bundle);
   player.tick(3);
   const Frame frame = player.engine().window().contents();
-  for (const auto& [line, marked] : {std::pair{0, true}, {1, true}, {2, false}}) {
+  for (const auto& [line, marked] : {std::pair{0, true}, {1, true}, {2, false}, {3, true}}) {
     const int top = 40 + 17 * line;
     const int ink = countPixels(frame, {150, top, 250, top + 17}, inked);
     if (marked)

@@ -913,8 +913,8 @@ void drawOverlines(cairo_t* cairo, PangoLayoutLine* line, double x, double basel
 }
 
 // A tab to a stop with a leader fills the room it leaves with the leader, on the line's baseline in the colour of the
-// tab's run: dots, or dashes at the height of a hyphen, each as thick as the run's underline. A tab goes to the first
-// stop after where it starts, as Pango places it.
+// tab's run: dots, a line under the room, or dashes at the height of a hyphen, each as thick as the run's underline. A
+// tab goes to the first stop after where it starts, as Pango places it.
 void drawLeaders(cairo_t* cairo, PangoLayout* layout, PangoLayoutLine* line, const std::string& text,
                  const std::vector<std::pair<double, char>>& stops, double x, double baseline) {
   PangoRectangle first;
@@ -939,16 +939,21 @@ void drawLeaders(cairo_t* cairo, PangoLayout* layout, PangoLayoutLine* line, con
           const double thickness = std::max(1.0, fromPango(pango_font_metrics_get_underline_thickness(metrics)));
           const double ascent = fromPango(pango_font_metrics_get_ascent(metrics));
           pango_font_metrics_unref(metrics);
-          const bool dots = stop->second == '.';
+          const bool dots = stop->second == '.', line = stop->second == '_';
           const double mark = dots ? thickness : 3 * thickness, step = dots ? 4 * thickness : 5 * thickness;
-          const double top = dots ? baseline - thickness : baseline - ascent * 0.3;
+          const double top = dots ? baseline - thickness : line ? baseline : baseline - ascent * 0.3;
           cairo_save(cairo);
           cairo_set_source_rgb(cairo, color.red / 65535.0, color.green / 65535.0, color.blue / 65535.0);
           // Marks stand on a grid from the layout's left, as word processors line up the leaders of lines above one
           // another, and keep a step clear of the words on either side.
-          for (double left = (std::floor((at + step) / step) + 0.5) * step; left + mark + step / 2 <= at + advance;
-               left += step)
-            cairo_rectangle(cairo, x + left - lineStart, top, mark, thickness);
+          if (line) {
+            // A line runs under the whole room, as a form's blank to fill in has it.
+            cairo_rectangle(cairo, x + at - lineStart, top, advance, thickness);
+          } else {
+            for (double left = (std::floor((at + step) / step) + 0.5) * step; left + mark + step / 2 <= at + advance;
+                 left += step)
+              cairo_rectangle(cairo, x + left - lineStart, top, mark, thickness);
+          }
           cairo_fill(cairo);
           cairo_restore(cairo);
         }

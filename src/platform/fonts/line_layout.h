@@ -90,7 +90,7 @@ enum class LineTabKind { Left, Center, Right, Decimal };
 struct LineTabStop {
   double position = 0;
   LineTabKind kind = LineTabKind::Left;
-  char leader = 0;  // '.' dots or '-' dashes drawn over the room a tab to this stop leaves; 0 none
+  char leader = 0;  // '.' dots, '-' dashes or '_' a line drawn over the room a tab to this stop leaves; 0 none
 
   bool operator==(const LineTabStop&) const = default;
 };

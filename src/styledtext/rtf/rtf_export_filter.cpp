@@ -351,6 +351,8 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
       if (tab.tabKind == 2) word(RtfParagraph::Tqc);
       if (tab.tabLeader == '.') {
         word(RtfParagraph::Tldot);
+      } else if (tab.tabLeader == '_') {
+        word(RtfParagraph::Tlul);
       } else if (tab.tabLeader != 0) {
         word(RtfParagraph::Tlhyph);
       }

@@ -362,7 +362,10 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       break;
     case RtfParagraph::Tldot:
     case RtfParagraph::Tlhyph:
-      if (p.tabCount < kMaxTabs) p.tabs[p.tabCount].tabLeader = which == RtfParagraph::Tldot ? '.' : '-';
+    case RtfParagraph::Tlth:
+    case RtfParagraph::Tlul:
+      if (p.tabCount < kMaxTabs)
+        p.tabs[p.tabCount].tabLeader = which == RtfParagraph::Tldot ? '.' : which == RtfParagraph::Tlhyph ? '-' : '_';
       break;
     case RtfParagraph::Tqc:
     case RtfParagraph::Tqr:

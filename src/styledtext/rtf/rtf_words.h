@@ -113,7 +113,7 @@ inline constexpr int16_t kRtfOutlineLevels = 9;
 
 inline constexpr std::string_view kRtfParagraphWords =
     "box brdrb brdrcf brdrdb brdrdot brdrl brdrr brdrs brdrsh brdrt brdrth brdrw brsp fi keepn li outlinelevel pagebb "
-    "pard qc qj ql qr ri sa sb shading sl slmult tldot tlhyph tqc tqdec tqr tx ";
+    "pard qc qj ql qr ri sa sb shading sl slmult tldot tlhyph tlth tlul tqc tqdec tqr tx ";
 enum class RtfParagraph : uint16_t {
   Box = 1,
   Brdrb = 2,
@@ -146,10 +146,12 @@ enum class RtfParagraph : uint16_t {
   Slmult = 29,
   Tldot = 30,
   Tlhyph = 31,
-  Tqc = 32,
-  Tqdec = 33,
-  Tqr = 34,
-  Tx = 35,
+  Tlth = 32,  // a leader of a thick line, read as a line
+  Tlul = 33,  // a leader of a line, as a form's blank to fill in has
+  Tqc = 34,
+  Tqdec = 35,
+  Tqr = 36,
+  Tx = 37,
 };
 
 inline constexpr std::string_view kRtfCharacterWords =

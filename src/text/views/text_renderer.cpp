@@ -157,8 +157,9 @@ LineParagraphStyle paragraphStyleOf(const SteParagraphRecord& format, double wid
                              : tab.tabKind == 4 ? LineTabKind::Decimal
                                                 : LineTabKind::Left;
     // A table's tab records are its cells, whose leader word holds their borders.
-    const char leader =
-        !format.isTable() && (tab.tabLeader == '.' || tab.tabLeader == '-') ? static_cast<char>(tab.tabLeader) : '\0';
+    const char leader = !format.isTable() && (tab.tabLeader == '.' || tab.tabLeader == '-' || tab.tabLeader == '_')
+                            ? static_cast<char>(tab.tabLeader)
+                            : '\0';
     style.tabs.push_back({static_cast<double>(tab.tabPosition), kind, leader});
   }
   // A left indent is also a tab stop, so that a tab after a hanging first line's bullet reaches the indent.
