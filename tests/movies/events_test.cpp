@@ -1321,6 +1321,34 @@ TEST(Events, WhatInputChangesInAMovieInASpriteIsDrawnOnItsOtherSprites) {
   }
 }
 
+// A movie that plays in a sprite shows what its handler changed once it says updateStage, as on the stage, before the
+// frame's end draws it: its red square, moved from (30, 30) to (300, 30) in its exitFrame, is at (400, 80) on the
+// stage picture that the handler reads next, in the sprite at (100, 50), and gone from (130, 80).
+TEST(Events, AMovieInASpriteShowsWhatItChangedAtItsUpdateStage) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("b.vmov", R"(
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(255, 0, 0))
+    new(#bitmap).image = art
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = kInner
+    beginRecording
+    sprite(1).member = member(1)
+    sprite(1).loc = point(30, 30)
+    updateFrame
+    endRecording)",
+                          {{"kInner",
+                            "on exitFrame\n  sprite(1).locH = 300\n  updateStage\n  shown = (the stage).image\n"
+                            "  put shown.getPixel(400, 80), shown.getPixel(130, 80)\n  halt\nend"}}),
+            "");
+  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(100, 50, 740, 530)"), "");
+  HeadlessPlayer player(bundle);
+  for (int tick = 0; tick < 30 && player.tick(); ++tick) {
+  }
+  EXPECT_EQ(player.output(), "rgb(255, 0, 0) rgb(255, 255, 255)");
+}
+
 // A movie that plays in a sprite at (100, 50) reads the word and the character under the pointer in its own field,
 // whose line starts at (110, 60) on the stage: the first character just inside it, and the second word further on.
 TEST(Events, AMovieInASpriteReadsTheCharacterUnderThePointerInItsOwnField) {

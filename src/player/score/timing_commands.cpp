@@ -65,6 +65,12 @@ void scr_UpdateStage(MovieScriptEnv& env) {
   mov_NotifyMovieChange(stage.get(), MovieChange::FrameCycleStarted);
   stage->frameStepNoticed = true;
   plr_EnterFrameNow(*stage);
+  // A movie that a sprite plays is shown by the window of the stage around it, which is drawn now; that stage's frame
+  // goes on as it would, with its own effects.
+  if (stage->parent) {
+    plr_UpdateStage(*env.movieContext, kUpdateRedraw);
+    return;
+  }
   runEffects(env);
 }
 
