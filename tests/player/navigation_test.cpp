@@ -452,24 +452,36 @@ end)",
             "1\n6\n7\nerror\n\"still\" 7\n2\n3");
 }
 
+// The oldest return point goes with the handlers that it kept, and the 31 newer points come back. A play made from a
+// handler that the exitFrame calls comes back to that handler and then to the exitFrame. Before, dropping the oldest
+// point dropped the callers of the next oldest point's handler too, so its exitFrame never came back.
 TEST(Navigation, AFullPlayStackDropsItsOldestReturnPoints) {
-  std::string expected;
-  for (int k = 40; k >= 10; --k) expected += std::to_string(k) + (k > 10 ? "\n" : "");
-  EXPECT_EQ(played(R"(global n
+  const char* const playing = R"(global n
+on helper k
+  play frame "at3"
+  put "helper", k
+end
 on exitFrame
   n = n + 1
   k = n
   if n <= 40 then
-    play frame "at3"
+    {}
     put k
   else if n < 80 then
     play done
   else
     halt
   end if
-end)",
-                   400),
-            expected);
+end)";
+  for (const bool throughHelper : {false, true}) {
+    std::string expected;
+    for (int k = 40; k >= 10; --k) {
+      if (throughHelper) expected += fmt::format("\"helper\" {}\n", k);
+      expected += std::to_string(k) + (k > 10 ? "\n" : "");
+    }
+    const std::string script = fmt::format(fmt::runtime(playing), throughHelper ? "helper(k)" : "play frame \"at3\"");
+    EXPECT_EQ(played(script, 400), expected) << script;
+  }
 }
 
 TEST(Navigation, PlaysAnotherMovieAndComesBack) {

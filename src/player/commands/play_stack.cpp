@@ -37,9 +37,12 @@ void play_Push(VmContext& vm, bool withMovie, bool suspend) {
   if (!target.movie && withMovie) target.movie = plr_GetMoviePath(vm);
 
   auto& points = returnPointsOf(vm);
+  // The oldest point goes, and with it the handler that it kept and that handler's callers. The callers of the next
+  // point's handler stay, to go on when it returns.
   if (points.size() == kMostReturnPoints) {
+    const FramePosition oldest = points.front().handler;
     points.pop_front();
-    if (points.front().handler != kNoFrame) zvq_DropOuterFrames(vm, points.front().handler);
+    if (oldest != kNoFrame) zvq_DropFramesThrough(vm, oldest);
   }
   points.push_back({std::move(target), suspend ? zvq_SuspendAtFrame(vm) : kNoFrame});
 }

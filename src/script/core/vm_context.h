@@ -165,7 +165,7 @@ class VmContext {
   FramePosition nextPosition = 0;
   FramePosition resumeAt = kNoFrame;
   std::vector<FramePosition> resumeLater;  // marks that a newer one came in front of, oldest first
-  FramePosition keepFrom = kNoFrame;       // suspended frames below this one are to be dropped
+  FramePosition dropThrough = kNoFrame;    // a suspended frame to be dropped with the frames below it
 
   // Set when a module call found the thread already in an entry on behalf of its stage: the entry serial and the link
   // of that moment. While both still hold, so does the finding, and a call need not look again.

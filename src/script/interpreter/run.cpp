@@ -55,14 +55,16 @@ RunState callLineHook(VmContext& vm, RunState state, int line) {
   return vm.lineHook(vm, state, *vm.runningScript(), zvq_CurrentHandlerIndex(vm), line);
 }
 
-// Takes the frames beneath vm.keepFrom out of the stack. Nothing may be running.
+// Takes the frames up to vm.dropThrough, and that frame itself, out of the stack. Nothing may be running.
 void dropOuterFrames(VmContext& vm) {
-  const FramePosition position = std::exchange(vm.keepFrom, kNoFrame);
-  if (position == kBeyondAllFrames) {
+  const FramePosition position = std::exchange(vm.dropThrough, kNoFrame);
+  const auto through = frameAt(vm, position);
+  if (position != kBeyondAllFrames && through == vm.frames.end()) return;
+  const auto kept = through == vm.frames.end() ? through : std::next(through);
+  if (kept == vm.frames.end()) {
     while (!vm.frames.empty()) zvq_stk_PopFrame(vm);
+    return;
   }
-  const auto kept = frameAt(vm, position);
-  if (kept == vm.frames.end() || kept == vm.frames.begin()) return;
 
   ScriptValue* const bottom = vm.frames.front().base;
   ScriptValue* const keptBase = kept->base;
@@ -351,11 +353,11 @@ void zvq_UnwindToFrame(VmContext& vm, FramePosition position) {
   }
   vm.resumeAt = exists ? position : kNoFrame;
   vm.runState = exists ? Resume : Stop;
-  if (!exists) zvq_DropOuterFrames(vm, kBeyondAllFrames);
+  if (!exists) zvq_DropFramesThrough(vm, kBeyondAllFrames);
 }
 
-void zvq_DropOuterFrames(VmContext& vm, FramePosition position) {
-  vm.keepFrom = std::max(vm.keepFrom, position);
+void zvq_DropFramesThrough(VmContext& vm, FramePosition position) {
+  vm.dropThrough = std::max(vm.dropThrough, position);
   if (vm.activeRuns == 0) dropOuterFrames(vm);
 }
 

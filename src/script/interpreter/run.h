@@ -26,8 +26,8 @@ FramePosition zvq_SuspendAtFrame(VmContext& vm);
 // Leaves the running handlers and resumes the suspended frame. When that is gone, or is kNoFrame, the run stops.
 // Outside a run, follow it with zvq_Run(vm, RunState::Resume).
 void zvq_UnwindToFrame(VmContext& vm, FramePosition position);
-// Forgets the frames beneath a suspended one. Positions stay as they are.
-void zvq_DropOuterFrames(VmContext& vm, FramePosition position);
+// Forgets a suspended frame and the frames beneath it, its callers among them. Positions stay as they are.
+void zvq_DropFramesThrough(VmContext& vm, FramePosition position);
 
 // Ways to pass a call on; each answers whether no error is pending. A handler that is found is entered, not yet run.
 bool zvq_CallBySymbol(ScriptCall& call);          // an object as the first argument is asked first

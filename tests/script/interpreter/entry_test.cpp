@@ -112,7 +112,7 @@ TEST_F(Entries, SuspendedHandlersResumeWhereTheyStopped) {
 
   runner.call("one");  // positions 2 and 3
   runner.call("one");
-  zvq_DropOuterFrames(vm, 3);
+  zvq_DropFramesThrough(vm, 2);
   EXPECT_EQ(vm.frames.size(), 1u);
   zvq_UnwindToFrame(vm, 3);
   zvq_RunEntered(vm, RunState::Resume);
