@@ -1036,6 +1036,32 @@ TEST(FieldSprites, AnOldMoviesTextShowsInTheCharactersThatItsOwnMapGives) {
   EXPECT_EQ(shown("AxB", oldMovie("; the movie's own\rMac: => Linux: 128=>200\r")), withGrave);
 }
 
+// A compressed old movie whose font map is stored to be replaced by the player's own, in less room than that map
+// takes, keeps the parts of the map that fit whole: the byte 213 of its field comes in as the ’ that the whole table
+// of the Mac's upper half gives it. Before, the map was cut at the room, within that table, whose first lines then
+// stood in front of the player's whole table, and the byte came in as Õ.
+TEST(FieldSprites, AnOldCompressedMoviesFontMapCutShortLeavesTheCharactersTheirTable) {
+  for (const uint32_t room : {1000u, 1330u}) {
+    FieldMovie movie(
+        {member("#field", "AxB", 24)}, "put charToNum(char 2 of member(2).text)", [&](const TestBundle& bundle) {
+          std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+          ASSERT_TRUE(movie);
+          for (auto& [code, data] : movie->cast().members.at(2).chunks) {
+            if (code == fourCC("STXT")) std::ranges::replace(data, uint8_t{'x'}, uint8_t{213});
+          }
+          ByteWriter length(ByteOrder::Little);
+          length.u32(room);
+          movie->storedChunks.emplace_back(fourCC("FXmp"), length.take(),
+                                           StoredAs{.format = {0x8A, 0x46, 0x79, 0xA1, 0x37, 0x20, 0x11, 0xD0, 0x92,
+                                                               0x23, 0x00, 0xA0, 0xC9, 0x08, 0x68, 0xB1},
+                                                    .length = room});
+          movie->setVersion(1218);
+          movie->write(bundle / "a.vmov", FileForm::Compressed);
+        });
+    EXPECT_EQ(movie.output(), "8217") << room;
+  }
+}
+
 // The movie's own script changes chunks of a field on the stage as it plays, and reads the field's text back. A word
 // deleted from a line keeps to that line and leaves its return, and the last chunk within a last chunk is found.
 TEST(FieldSprites, ChunksOfAPlayedFieldAreChangedInPlace) {

@@ -243,6 +243,7 @@ Bytes MovieBuilder::build(FileForm form) const {
   for (const auto& [code, data] : chunks) {
     if (!castFile || !std::ranges::count(kMovieKinds, code)) file.add(code, data, kFileOwner);
   }
+  for (const auto& [code, stored, as] : storedChunks) file.add(code, stored, kFileOwner, as);
   if (castFile) {
     addCastChunks(file, casts_.front(), kFileOwner, mov_GetProductVersion(config));
     return file.build(form, config.fileVersion);

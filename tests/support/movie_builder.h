@@ -84,7 +84,8 @@ struct BuiltCast {
 class MovieBuilder {
  public:
   MovieConfig config{.stageRect = {0, 0, 640, 480}, .colorDepth = 32};
-  BuiltChunks chunks;  // the score, the labels and so on
+  BuiltChunks chunks;                                             // the score, the labels and so on
+  std::vector<std::tuple<FourCC, Bytes, StoredAs>> storedChunks;  // of the file, each in a format of its own
   // Writes the first cast as a cast file instead of a movie.
   bool castFile = false;
 

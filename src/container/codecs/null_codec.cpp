@@ -62,13 +62,20 @@ class NullCodecModule final : public Component<IZunCmpDecompress, IZunCmpVtDecom
     return result;
   }
 
-  // The player's own font map, padded with spaces to the length of the one that it replaces.
+  // The player's own font map, padded with spaces to the length of the one that it replaces. Where that is shorter,
+  // the map keeps only the blocks that fit whole, each ending at a blank line: the movie's map is asked before the
+  // player's own, so a substitution or a character table cut short would stand in front of the whole one.
   ZunResult DecompressChunk(IZunStream&, IZunStream& output) override {
-    const ByteSpan text = asBytes(res_File(kReplacementFontMap));
+    const std::string_view text = res_File(kReplacementFontMap);
     if (text.empty()) return kErrNoResource;
-    ZunResult result = output.Write(text.first(std::min<size_t>(text.size(), fontMapLength_)), nullptr);
+    size_t kept = text.size();
+    if (kept > fontMapLength_) {
+      const size_t blockEnd = fontMapLength_ < 2 ? std::string_view::npos : text.rfind("\n\n", fontMapLength_ - 2);
+      kept = blockEnd == std::string_view::npos ? 0 : blockEnd + 2;
+    }
+    ZunResult result = output.Write(asBytes(text.substr(0, kept)), nullptr);
     const Bytes spaces(std::min<size_t>(kBlockSize, fontMapLength_), ' ');
-    for (size_t at = text.size(); result == kOk && at < fontMapLength_; at += spaces.size()) {
+    for (size_t at = kept; result == kOk && at < fontMapLength_; at += spaces.size()) {
       result = output.Write(std::span(spaces).first(std::min<size_t>(spaces.size(), fontMapLength_ - at)), nullptr);
     }
     return result == kOk ? kDecompressFinished : result;
