@@ -540,9 +540,11 @@ TEST(NetScript, WhatAMovieInASpriteChangesAsItHearsOfAStreamIsDrawn) {
   std::string output;
   ASSERT_TRUE(
       eventually([&] { return !player.tick() || (output += player.output()).find("heard") != std::string::npos; }));
-  player.tick(2);
+  // The change is drawn with the sprite's next frame, which comes a tick or a few after the handler, as the reply
+  // lands between frames or within one.
+  for (int frames = 0; frames < 10 && player.pixel(150, 65) != 0xFF0000u; ++frames) player.tick();
   EXPECT_EQ(output + player.output(), "\"heard\"");
-  EXPECT_EQ(player.pixel(150, 65) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(player.pixel(150, 65), 0xFF0000u);
   EXPECT_EQ(player.pixel(115, 150), 0u);
   EXPECT_EQ(player.pixel(115, 65) & 0xFFFFFF, 0xFFFFFFu);
 }
