@@ -2515,6 +2515,18 @@ std::string readByPandocFromItsExport(const char* page, std::string_view checks 
   return folder.read("read.txt");
 }
 
+// For each page: pandoc reads its export as it reads the page itself, and the export reads back as the page did.
+void expectPandocReadsEachExportAsItsPage(std::span<const char* const> pages) {
+  TempFolder folder;
+  for (const char* page : pages) {
+    folder.write("page.html", page);
+    EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o read.txt page.html"));
+    EXPECT_EQ(readByPandocFromItsExport(page, "[n.text = m.text, n.rtf = m.rtf, k.html = n.html]"),
+              folder.read("read.txt"))
+        << page;
+  }
+}
+
 // A line of an item after its first under a single line end, as a line break, a division or the words after a list
 // inside the item leave it, is exported as a line break in the item: the page reads back with the lines it had, and the
 // other program reads them in the item. Before, the export wrote a paragraph there, which reads as a blank line more.
@@ -2672,12 +2684,7 @@ TEST(HtmlDocuments, NestedQuotationsEndTheirLinesWithTheirTags) {
       "<blockquote><blockquote>deep</blockquote>mid</blockquote>out",
       "<blockquote>a<blockquote>b<blockquote>c</blockquote></blockquote>d</blockquote>",
   };
-  TempFolder folder;
-  for (const char* page : kPages) {
-    folder.write("page.html", page);
-    EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o read.txt page.html"));
-    EXPECT_EQ(readByPandocFromItsExport(page, "[n.text = m.text, k.html = n.html]"), folder.read("read.txt")) << page;
-  }
+  expectPandocReadsEachExportAsItsPage(kPages);
 }
 
 // A rule after words, in a paragraph, a list's item or a cell, ends their line in the export, as in the page, and so
@@ -2692,14 +2699,19 @@ TEST(HtmlDocuments, ARuleOrATableAfterWordsEndsTheirLine) {
       "Totals:<table border=1><tr><td>a</td><td>1</td></tr></table>after",
       "<blockquote>Quoted:<table border=1><tr><td>a</td></tr></table></blockquote>",
   };
-  TempFolder folder;
-  for (const char* page : kPages) {
-    folder.write("page.html", page);
-    EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o read.txt page.html"));
-    EXPECT_EQ(readByPandocFromItsExport(page, "[n.text = m.text, n.rtf = m.rtf, k.html = n.html]"),
-              folder.read("read.txt"))
-        << page;
-  }
+  expectPandocReadsEachExportAsItsPage(kPages);
+}
+
+// The empty line between a rule or a table and the words under it is exported as a paragraph, which pandoc reads as
+// it reads the page, and which reads back as the empty line it was. Before, it was exported as a line break, which
+// pandoc read as an empty line of its own.
+TEST(HtmlDocuments, TheSpaceUnderARuleOrATableIsAParagraph) {
+  constexpr const char* kPages[] = {
+      "<p>one</p><hr><p>two</p>",
+      "<p>a</p><hr><hr><p>b</p>",
+      "<p>x</p><table border=1><tr><td>a</td></tr></table><p>y</p><p>z</p>",
+  };
+  expectPandocReadsEachExportAsItsPage(kPages);
 }
 
 // A quotation inside another that opens with a preformatted block, as a reply quoting code, is exported with the

@@ -961,6 +961,7 @@ void SteHTMLExportFilter::NestedTextHook(bool entering, int64_t anchor) {
 }
 
 bool SteHTMLExportFilter::OutputTextRun() {
+  bool ruleEndedRun = false;
   const SteStyleRecord& style = *runStyle_;
   const SteParagraphRecord& paragraph = *runParagraph_;
   const int64_t htmlClass = classOf(style, runStart_);
@@ -993,6 +994,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
     inTable_ = false;
     // The table ended its last line, as a single line end does.
     afterLineBreak_ = true;
+    blockEndedLine_ = true;
   }
   closeCharacterTags(style, htmlClass);
   const bool afterBlock = std::exchange(blockClosedInCell_, false);
@@ -1014,6 +1016,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
       inTable_ = false;
       // The table ended its last line, as a single line end does.
       afterLineBreak_ = true;
+      blockEndedLine_ = true;
     }
     // A list inside a quotation stands in it: the quotation begins before the list, after the blocks that end here.
     if (!nextRow && !inTable_ && previousClass_ != htmlClass && !quotationHeld_ &&
@@ -1094,6 +1097,8 @@ bool SteHTMLExportFilter::OutputTextRun() {
       lineHasRule = false;
     }
     if (lineHasRule) tag(HtmlStructureTag::Hr, false, true);
+    ruleEndedRun = !inTable_ && !runText_.empty() && runText_.back() == '\r' && runText_.size() >= 2 &&
+                   runText_[runText_.size() - 2] != '\r';
     // A rule in a cell is a line of the cell, which goes on after it; only a return ends the row.
     if (inTable_ && runText_.find('\r') != std::string::npos) {
       closeCell();
@@ -1214,6 +1219,10 @@ bool SteHTMLExportFilter::OutputTextRun() {
                                       tableAt(runStart_ + static_cast<int64_t>(at) + 1))) {
             // So does a rule or a table after words: a line break before it would end their line a second time.
             afterLineBreak_ = true;
+          } else if (at == 0 && blockEndedLine_) {
+            // An empty line straight after a table or a rule, which ended their line, is the space between them and
+            // what follows, as a paragraph's: a line break there would read as an empty line of its own.
+            tag(HtmlStructureTag::P, false, true);
           } else if ((!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) ||
                       endsEmptyLine(runStart_ + static_cast<int64_t>(at))) &&
                      !(at == 0 && emptyAfterLists)) {
@@ -1297,6 +1306,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
       }
     }
   }
+  blockEndedLine_ = ruleEndedRun;
   // Each run closes its link, inside the character tags that the next run may close; a link of several runs opens
   // again in each, unless the next run goes on in the same tags (above).
   if (sourceLinkOpen_ && !atParagraphStart_ && linkSource_.end > runStart_ + static_cast<int64_t>(runText_.size())) {

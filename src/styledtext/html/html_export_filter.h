@@ -128,6 +128,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   bool alignedByDivision_ = false;    // the open alignment's tag is a division's, not a paragraph's
   bool divisionInQuotation_ = false;  // that division stands inside the quotation open around it
   bool afterLineBreak_ = false;       // the last line end was written as a single break
+  bool blockEndedLine_ = false;       // a table or a rule just ended its line, and nothing came after it
   void closeAlignment();
   bool atParagraphStart_ = true;
   bool inTable_ = false;
