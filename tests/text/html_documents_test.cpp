@@ -774,9 +774,10 @@ TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirFontAndSize) {
 
 // A span whose own style keeps blanks (white-space pre or pre-wrap) keeps its tabs, its runs of blanks and its line
 // ends, as a browser shows them: a mail program writes each typed tab so, a Google Docs copy every span. A span
-// that says normal gathers blanks again inside a preformatted block; a span left open ends with its block. Before, a
+// that says normal gathers blanks again inside a preformatted block; a span left open ends with its block. A block
+// whose own style keeps blanks keeps them as well. Before, a
 // span's white-space was not read, and a mail's tab came in as a blank.
-TEST(HtmlDocuments, ASpanThatKeepsBlanksKeepsItsTabsAndLineEnds) {
+TEST(HtmlDocuments, ASpanOrABlockThatKeepsBlanksKeepsItsTabsAndLineEnds) {
   const std::pair<const char*, const char*> cases[] = {
       {"<div>Name:<span class=\"Apple-tab-span\" style=\"white-space:pre\">\t</span>Bob   Smith</div>",
        "Name:\tBob Smith"},
@@ -789,6 +790,9 @@ TEST(HtmlDocuments, ASpanThatKeepsBlanksKeepsItsTabsAndLineEnds) {
       // A block inside the span is the span's, and keeps its blanks too.
       {"<div><span style=\"white-space:pre\">open  <div>next  block</div></div><p>a  b</p>",
        "open  \nnext  block\n\na b"},
+      // A block's own style keeps them too, as a mail program writes a plain-text message, up to the block's end.
+      {"<div style=\"white-space: pre-wrap\">Name:\tBob\nAge:  42</div><div>after   it</div>",
+       "Name:\tBob\nAge:  42\nafter it"},
   };
   for (const auto& [page, text] : cases) EXPECT_EQ(imported(page), text) << page;
 }

@@ -377,6 +377,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   openBlocks_.clear();
   blocksOpened_ = 0;
   blockLooks_.clear();
+  blockBlanks_.clear();
   pictureDepth_ = 0;
   pictureTitle_ = false;
   preOpened_ = false;
@@ -699,11 +700,16 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
       }
       if (tag.block && !rawMode_ && !prescanning_ && !text.ends_with('/')) {
         if (!closing) {
+          // A block whose style keeps blanks, as a mail program's plain text, keeps them in its words as a span does.
+          blockBlanks_.push_back(words.keepsBlanks ? std::optional(std::exchange(keepWhiteSpace_, *words.keepsBlanks))
+                                                   : std::nullopt);
           blockLooks_.push_back(takeLook(tag, words));
           tag.looks = blockLooks_.back();
         } else if (!blockLooks_.empty()) {
           tag.looks = blockLooks_.back();
           blockLooks_.pop_back();
+          if (const auto kept = blockBlanks_.empty() ? std::nullopt : blockBlanks_.back()) keepWhiteSpace_ = *kept;
+          if (!blockBlanks_.empty()) blockBlanks_.pop_back();
         }
       }
     }

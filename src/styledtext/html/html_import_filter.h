@@ -269,6 +269,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   std::vector<OpenBlock> openBlocks_;
   int64_t blocksOpened_ = 0;
   std::vector<bool> blockLooks_;  // the same for each block of no group open
+  // For each such block, whether blanks were kept before it, when its own style says whether they are.
+  std::vector<std::optional<bool>> blockBlanks_;
   // A preformatted block has just opened: a line end that comes first is not its text.
   bool preOpened_ = false;
   std::vector<int16_t> alignmentStack_;
