@@ -94,6 +94,9 @@ bool plr_IsPastCuePoint(MovieRecord& movie, int tag, int cuePoint);
 
 // Whether input is waiting that should cut effects short. Looks at most once every 50 ms.
 bool plr_PeriodicYield(PlayerRecord& player);
+// Whether a press of the mouse or a key on the context's stage waits for the script that runs, as one that comes
+// while a go plays its frame's transition does.
+bool plr_PressWaits(const MovieContext& context);
 
 // A port as modules see it.
 Ref<IZunMmGC> host_NewGraphicsContext(StageContext& stage, GfxPort& port);

@@ -2166,6 +2166,43 @@ TEST(Events, EscapeAbortsAnEndlessScriptAndThenEndsThePlayer) {
   EXPECT_FALSE(player.engine().hasFailed());
 }
 
+// A click that waits for a handler cuts short the transition of the frame that its go enters, as a click while the
+// frame cycle plays a transition does: a keyDown that runs for ten ticks, while the click comes, then goes into a frame
+// with a transition of three seconds, has the go back in less than half a second, and the movie then hears the click.
+TEST(Events, AClickDuringTheTransitionOfAGoCutsItShort) {
+  TestBundle bundle;
+  ASSERT_EQ(authorWithMovieScript(bundle, R"(
+    box = new(#shape)
+    box.shapeType = #rect
+    box.filled = 1
+    box.pattern = 1
+    t = new(#transition)
+    t.transitionType = 1
+    t.duration = 3000
+    t.changeArea = 0
+    beginRecording
+    set the frameScript to 2
+    updateFrame
+    sprite(1).member = box
+    sprite(1).rect = rect(0, 0, 640, 480)
+    set the frameTransition to t.number
+    updateFrame
+    endRecording)",
+                                  {{"kMovie",
+                                    "on keyDown\n  t = the ticks\n  repeat while the ticks < t + 10\n  end repeat\n"
+                                    "  t = the ticks\n  go 2\n  put the ticks - t < 30\nend\n"
+                                    "on mouseDown\n  put #down\nend"}}),
+            "");
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  ui_PostEvent({.type = EventType::KeyDown, .character = 'a'});
+  ui_PostEvent({.type = EventType::TouchBegan, .point = {300, 300}, .touch = kMouseTouch});
+  ui_PostEvent({.type = EventType::TouchEnded, .point = {300, 300}, .touch = kMouseTouch});
+  player.tick(3);
+  EXPECT_EQ(player.output(), "1\n#down");
+}
+
 // While a script runs, clicks and keys wait for it; a touch comes at once, so the script sees the finger.
 TEST(Events, ABusyScriptSeesANewTouchAndTheKeysWaitForIt) {
   SpriteMoviePlayer player({{"kMovie",

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "movie/modules/hosting.h"
+#include "movie/records/movie_context.h"
 #include "movie/records/player_record.h"
 #include "platform/base/clock.h"
 #include "platform/base/scoped_value.h"
@@ -125,6 +126,18 @@ bool plr_PeriodicYield(PlayerRecord& player) {
   time_RunTimers();
   const auto& runEnded = hostCallbacksOf(player).runEnded;
   return ui_HasPendingInput() || (runEnded && runEnded());
+}
+
+bool plr_PressWaits(const MovieContext& context) {
+  const ScriptRuntime* runtime =
+      context.player && context.player->engineData ? context.player->engineData->runtime : nullptr;
+  return runtime && std::ranges::any_of(runtime->queuedEvents, [&](const QueuedEvent& queued) {
+           using enum EventType;
+           const EventType type = queued.record.type;
+           const bool press = type == MouseDown || type == DoubleClick || type == KeyDown ||
+                              (type == TouchBegan && isMouseTouch(queued.record));
+           return press && queued.env && queued.env->movieContext == &context;
+         });
 }
 
 bool evt_QueueInputEvent(MovieScriptEnv& env, const EventRecord& record) {

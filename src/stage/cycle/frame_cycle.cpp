@@ -26,7 +26,11 @@ static_assert(std::size(kStates) == static_cast<size_t>(CycleState::FrameEnd));
 
 }  // namespace
 
-bool CycleStep::interrupted() const { return stage.movie->context->interrupted || plr_PeriodicYield(*stage.player); }
+// A press that waits for the script interrupts as one that the stage took at once would.
+bool CycleStep::interrupted() const {
+  const MovieContext& context = *stage.movie->context;
+  return context.interrupted || plr_PeriodicYield(*stage.player) || plr_PressWaits(context);
+}
 
 CycleResult stage_RunFrameCycle(StageContext& stage, uint32_t& now, uint32_t* waitHint, bool hurry) {
   if (waitHint) *waitHint = 0;
