@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -922,8 +921,8 @@ TEST(RtfDocuments, APictureShapeShowsItsPictureWhereItStands) {
 }
 
 // A picture wider than a bitmap object holds, 9000 pixels, as a scan or a panorama is, is made smaller to fit, its
-// proportions kept, and is shown at its size: red on the left, blue on the right; shown 300 points wide, it keeps 600
-// pixels of its width. Before, it kept its room and drew nothing.
+// proportions kept, and is shown at its size: red on the left, blue on the right. Before, it kept its room and drew
+// nothing.
 TEST(RtfDocuments, AVeryWidePictureIsShownSmaller) {
   TempFolder folder;
   const std::string row = repeated(std::string("\xff\0\0", 3), 4500) + repeated(std::string("\0\0\xff", 3), 4500);
@@ -936,16 +935,16 @@ TEST(RtfDocuments, AVeryWidePictureIsShownSmaller) {
   EXPECT_EQ(imported(session, folder / "wide.rtf",
                      "m.width = 400\np = m.charPosToLoc(3)\ni = m.image\n"
                      "put [m.charPosToLoc(5).locH - p.locH, i.getPixel(p.locH + 10, p.locV - 10), "
-                     "i.getPixel(p.locH + 290, p.locV - 10), m.rtf contains \"\\pngblip\\picw600\\pich36\"]"),
+                     "i.getPixel(p.locH + 290, p.locV - 10), m.rtf contains \"\\pngblip\\picw8191\\pich36\"]"),
             "[300, rgb(255, 0, 0), rgb(0, 0, 255), 1]");
 }
 
-// A picture shown smaller than its pixels keeps twice the pixels of the room it is shown in, each way, as a stage
-// scaled to twice its size shows it, and no more: a PNG of 400 pixels square that netpbm wrote, in red, green, blue
-// and white quarters, shown 50 points square, is kept at 100 by 100, so the saved movie holds 40 kB of its pixels
-// where it held 640 kB, and is drawn in its quarters, each 25 points square, by the saved movie. Before, every pixel
-// was kept, and a photo shown as a thumbnail added its camera's pixels to the movie.
-TEST(RtfDocuments, APictureShownSmallKeepsThePixelsItIsShownWith) {
+// A picture shown smaller than its pixels keeps them all, as the document holds them: a PNG of 400 pixels square that
+// netpbm wrote, in red, green, blue and white quarters, shown 50 points square, is drawn in its quarters, each 25
+// points square, by the saved movie, and the export carries its 400 by 400 pixels, which pandoc and netpbm read back
+// as the picture that came in. A picture kept at the size it is shown would come out of the export blurred, wherever
+// it is printed or shown larger.
+TEST(RtfDocuments, APictureShownSmallKeepsItsPixels) {
   TestBundle bundle;
   std::string quarters = "P6\n400 400\n255\n";
   for (int y = 0; y < 400; ++y) {
@@ -958,12 +957,15 @@ TEST(RtfDocuments, APictureShownSmallKeepsThePixelsItIsShownWith) {
   const std::string document =
       R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 {\pict\pngblip\picw400\pich400\picwgoal1000\pichgoal1000 )" +
       hexOf(bundle.read("quarters.png")) + "} b\\par}";
-  EXPECT_EQ(authorFrameMovie(bundle,
-                             "m = new(#text)\nm.width = 400\nm.rtf = kDocument\n"
-                             "put m.rtf contains \"\\pngblip\\picw100\\pich100\\picwgoal1000\"",
-                             "sprite(1).member = m\nsprite(1).loc = point(0, 0)", {{"kDocument", document}}),
-            "1");
-  EXPECT_LT(std::filesystem::file_size(bundle / "a.vmov"), 200000u);
+  const std::string said =
+      authorFrameMovie(bundle, "m = new(#text)\nm.width = 400\nm.rtf = kDocument\nput m.rtf",
+                       "sprite(1).member = m\nsprite(1).loc = point(0, 0)", {{"kDocument", document}});
+  ASSERT_GT(said.size(), 2u);
+  bundle.write("export.rtf", said.substr(1, said.size() - 2));
+  ASSERT_TRUE(
+      bundle.run("pandoc -f rtf -t plain --extract-media=media -o /dev/null export.rtf && "
+                 "pngtopnm media/*.png >back.ppm"));
+  EXPECT_EQ(bundle.read("back.ppm"), quarters);
   HeadlessPlayer player(bundle);
   player.tick(2);
   const Frame frame = player.engine().window().contents();

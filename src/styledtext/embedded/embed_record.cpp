@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
@@ -344,51 +343,6 @@ std::optional<std::string> ste_CropBitmap(std::string_view record, double left, 
         static_cast<size_t>(x1 - x0) * 4);
   }
   return ste_MakeBitmap(x1 - x0, y1 - y0, rows);
-}
-
-std::optional<std::string> ste_ShrinkBitmap(std::string_view record, int32_t mostWidth, int32_t mostHeight) {
-  SteEmbedRecord bitmap;
-  bitmap.kindFlags = kEmbedBitmap;
-  bitmap.data = record;
-  const std::optional<SteBitmapPixels> pixels = ste_BitmapPixels(bitmap);
-  if (!pixels) return std::nullopt;
-  const int32_t width = mostWidth > 0 ? std::min(pixels->width, mostWidth) : pixels->width;
-  const int32_t height = mostHeight > 0 ? std::min(pixels->height, mostHeight) : pixels->height;
-  if (width == pixels->width && height == pixels->height) return std::string(record);
-  // Each pixel made is the mean of the block of pixels it stands for, their colours weighed by their alpha, so that
-  // a transparent pixel's colour bleeds into none beside it.
-  const auto first = [](int32_t at, int32_t from, int32_t to) { return static_cast<int32_t>(int64_t{at} * from / to); };
-  std::string rows(static_cast<size_t>(width) * 4 * static_cast<size_t>(height), '\0');
-  std::vector<uint64_t> sums(static_cast<size_t>(width) * 4);
-  std::vector<uint64_t> counts(static_cast<size_t>(width));
-  for (int32_t y = 0; y < height; ++y) {
-    std::fill(sums.begin(), sums.end(), 0);
-    std::fill(counts.begin(), counts.end(), 0);
-    const int32_t y1 = std::max(first(y + 1, pixels->height, height), first(y, pixels->height, height) + 1);
-    for (int32_t sy = first(y, pixels->height, height); sy < y1; ++sy) {
-      const auto* in = reinterpret_cast<const uint8_t*>(pixels->rows.data()) +
-                       static_cast<size_t>(sy) * static_cast<size_t>(pixels->rowBytes);
-      for (int32_t x = 0, sx = 0; x < width; ++x) {
-        const int32_t x1 = std::max(first(x + 1, pixels->width, width), sx + 1);
-        uint64_t* sum = &sums[static_cast<size_t>(x) * 4];
-        for (; sx < x1; ++sx) {
-          const uint8_t* pixel = in + static_cast<size_t>(sx) * 4;
-          const uint64_t alpha = pixel[3];
-          for (int c = 0; c < 3; ++c) sum[c] += pixel[c] * alpha;
-          sum[3] += alpha;
-          ++counts[static_cast<size_t>(x)];
-        }
-      }
-    }
-    char* out = rows.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
-    for (int32_t x = 0; x < width; ++x) {
-      const uint64_t* sum = &sums[static_cast<size_t>(x) * 4];
-      const uint64_t count = std::max<uint64_t>(counts[static_cast<size_t>(x)], 1);
-      for (int c = 0; c < 3; ++c) out[x * 4 + c] = static_cast<char>(sum[3] > 0 ? (sum[c] + sum[3] / 2) / sum[3] : 0);
-      out[x * 4 + 3] = static_cast<char>((sum[3] + count / 2) / count);
-    }
-  }
-  return ste_MakeBitmap(width, height, rows);
 }
 
 std::optional<std::string> ste_BitmapAsPng(const SteEmbedRecord& record) {

@@ -178,9 +178,6 @@ std::optional<SteBitmapPixels> ste_BitmapPixels(const SteEmbedRecord& record);
 // side; none when nothing is left.
 std::optional<std::string> ste_CropBitmap(std::string_view record, double left, double top, double right,
                                           double bottom);
-// The record of the pixels made smaller, each pixel the mean of those it stands for, to at most `mostWidth` by
-// `mostHeight` (each side on its own; 0 leaves a side as it is); the record as it is when it fits already.
-std::optional<std::string> ste_ShrinkBitmap(std::string_view record, int32_t mostWidth, int32_t mostHeight);
 // The pixels as a PNG file, as documents carry pictures to other programs.
 std::optional<std::string> ste_BitmapAsPng(const SteEmbedRecord& record);
 

@@ -22,7 +22,6 @@ constexpr int64_t kEverySide = -1;
 constexpr int64_t kSingleLineTwips = 240;
 // A cell colour of black, which a packed 0 cannot be: 0 is no colour of its own.
 constexpr int64_t kBlackCellColor = 0x010101;
-constexpr int64_t kPixelsKeptPerPoint = 2;
 
 int64_t sideShift(int64_t side) { return side < 0 ? 0 : side; }
 
@@ -777,12 +776,6 @@ int16_t SteRTFImportFilter::ReadPictureData() {
     };
     bitmap = ste_CropBitmap(*bitmap, part(pictureCrop_.left, pictureWidth_), part(pictureCrop_.top, pictureHeight_),
                             part(pictureCrop_.right, pictureWidth_), part(pictureCrop_.bottom, pictureHeight_));
-    // A picture keeps twice the pixels of the room it is shown in, each way, as a stage scaled to twice its size
-    // shows it, and no more: a photo shown as a thumbnail does not keep its camera's pixels in the movie.
-    if (bitmap && width > 0 && height > 0)
-      bitmap =
-          ste_ShrinkBitmap(*bitmap, static_cast<int32_t>(std::min<int64_t>(width * kPixelsKeptPerPoint, INT32_MAX)),
-                           static_cast<int32_t>(std::min<int64_t>(height * kPixelsKeptPerPoint, INT32_MAX)));
   }
   if (bitmap) {
     kind = kEmbedBitmap;
