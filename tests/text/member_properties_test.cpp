@@ -1023,6 +1023,25 @@ TEST(TextMemberImports, ADocumentOfTheOwnFormatCutShortFailsAndLeavesTheText) {
   }
 }
 
+// A document whose text is longer than the block its table gives, "hello" in a block of three characters, is damaged:
+// its import answers 0 and the member keeps its text. Before, the import answered 1 and the block read as three
+// characters of value 0.
+TEST(TextMemberImports, ADocumentOfTheOwnFormatWhoseTextOverrunsItsBlockFails) {
+  std::string bytes = ownFormatDocument(0x10010);
+  // The table's two blocks, 0 to 5 and 5 to 11, become 0 to 3 and 3 to 9: each number is a kind byte and its hex
+  // digits, and the block's flags, a small number, follow.
+  const auto span = [](std::string start, std::string end) { return "\x02" + start + "\x02" + end + "\x01"; };
+  for (const auto& [from, to] : {std::pair{span("0", "5"), span("0", "3")}, {span("5", "B"), span("3", "9")}}) {
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 5, to);
+  }
+  TempFolder folder;
+  EXPECT_EQ(authored("m = new(#text)\nm.text = \"old\"\nput m.importFileInto(\"" + folder.write("long.txt", bytes) +
+                     "\")\nput m.text"),
+            "0\n\"old\"");
+}
+
 // A file is rich text by its header, and one whose header's group never closes was cut short or is not rich text
 // at all: its import answers 0 as a damaged file's does, the log names the file, and the member keeps its text. A brace
 // that is escaped or in binary data closes nothing, and a source whose group closes imports, whatever words it holds.

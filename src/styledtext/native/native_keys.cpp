@@ -335,8 +335,14 @@ bool readText(SteDocument& d, R& r, SteKeyRead& read) {
       return true;
     }
   }
+  // Text longer than the room its block leaves is not the block's text: the file is damaged, and its text is not
+  // taken for characters of value 0.
+  const size_t room = static_cast<size_t>(std::max<int64_t>(length - static_cast<int64_t>(found->text.size()), 0));
+  if (r.blockLength() > static_cast<int64_t>(room)) {
+    read.error = kSteBadTextBlock;
+    return true;
+  }
   std::string bytes;
-  const size_t room = static_cast<size_t>(length - static_cast<int64_t>(found->text.size()));
   r.block(bytes, room);
   found->text += bytes;
   return true;
