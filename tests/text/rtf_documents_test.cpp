@@ -1798,6 +1798,11 @@ TEST(RtfDocuments, FontNamesBeyondAsciiKeepTheirLetters) {
                               R"(serif {\f1 sans}})");
   EXPECT_EQ(imported(session, folder / "default.rtf", "put [m.word[1].font, m.word[2].font]"),
             "[\"Liberation Serif\", \"Liberation Sans\"]");
+  // A font's long name, in a group of its own that ends with ';' as the table's items do, ends no item.
+  folder.write("named.rtf", R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman{\*\fname Serif Long;}Liberation Serif;})"
+                            R"({\f1{\*\falt Arial;}Liberation Sans;}}serif {\f1 sans}})");
+  EXPECT_EQ(imported(session, folder / "named.rtf", "put [m.word[1].font, m.word[2].font]"),
+            "[\"Liberation Serif\", \"Liberation Sans\"]");
   // So is a style of the style sheet that names no font, and the paragraphs in that style.
   folder.write("styles.rtf", R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Liberation Serif;}{\f1 Liberation Sans;}})"
                              R"({\stylesheet{\s0\fs24 Normal;}{\s1\b\f1\fs32 heading 1;}})"

@@ -1377,7 +1377,8 @@ void SteRTFImportFilter::readTable(bool fonts) {
         fallbackCount_ = outerCounts.back();
         outerCounts.pop_back();
       }
-    } else if (byte == ';') {
+    } else if (byte == ';' && skipDepth == 0) {
+      // An item ends at its own ';', not at one in a group that is passed over, such as a font's long name.
       endHalf();
       if (fonts) {
         // The font's own character set names the code page of its name's bytes, as of its text.
