@@ -1124,7 +1124,8 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "Script error 121: The shader \"DefaultShader\" has eight texture layers, 1 to 8: textureList[9] is none of "
        "them\n  in s.orm, line 4\n"},
       {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.shaderList.textureModeList[9] = #none",
-       "Script error 113: The shader \"DefaultShader\" refuses #none for its textureModeList[9]\n  in s.orm, line 4\n"},
+       "Script error 113: The shader \"DefaultShader\" has eight texture layers, 1 to 8: textureModeList[9] is none "
+       "of them\n  in s.orm, line 4\n"},
       {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  put b.inker.lineColor",
        "Script error 55: The model \"b\" has no inker modifier: addModifier(#inker) gives it one\n  in s.orm, line "
        "4\n"},
@@ -1294,8 +1295,10 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "Script error 55: The light \"l\" refuses #teapot for its type\n  in s.orm, line 4\n"},
       {"l = m.newLight(\"l\", #point)\n  l.teapot = 5",
        "Script error 55: Property not found: #teapot\n  in s.orm, line 4\n"},
+      // A layer that no shader has is refused for the layer, whatever the value.
       {"m.shader[1].textureList[20] = VOID",
-       "Script error 113: The shader \"DefaultShader\" refuses VOID for its textureList[20]\n  in s.orm, line 3\n"},
+       "Script error 113: The shader \"DefaultShader\" has eight texture layers, 1 to 8: textureList[20] is none of "
+       "them\n  in s.orm, line 3\n"},
       {"m.shader[1].blendFunctionList[2] = #teapot",
        "Script error 121: The shader \"DefaultShader\" refuses #teapot for its blendFunctionList[2]\n  in s.orm, line "
        "3\n"},

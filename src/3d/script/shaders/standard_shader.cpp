@@ -97,8 +97,9 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
           layer, shader);
     }
     const auto [property, layer] = std::exchange(outsideLayer_, {});
+    // A set of a layer that no shader has is refused for its layer, whatever the value.
     std::string words = ShaderWrapper::FailureText(result, name);
-    if (words.empty() && property == name && alive()) {
+    if (property == name && alive()) {
       std::string shader;
       getName(shader);
       words = fmt::format("The shader \"{}\" has eight texture layers, 1 to 8: {}[{}] is none of them", shader,
@@ -159,11 +160,7 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
       const ZunResult result = GetTextureLayerProperty(layers(), index, indexes, out);
       if (failed(result) && property == symbolFor("textureList"))
         deletedLayer_ = LayerOfDeletedTexture(layers(), indexes);
-      // A layer that no shader has is refused in words that say which layers there are.
-      if (failed(result) && indexes.size() == 1 && indexes[0].isInteger() &&
-          (indexes[0].integer() < 1 || indexes[0].integer() > 8)) {
-        outsideLayer_ = {property, indexes[0].integer()};
-      }
+      noteOutsideLayer(result, property, indexes);
       return result;
     }
     for (const ColorRow& row : kColors) {
@@ -212,7 +209,12 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
   }
 
   ZunResult setOwn(int32_t index, Symbol property, ValueSpan indexes, const ScriptValue& value) override {
-    if (IsTextureLayerProperty(index)) return SetTextureLayerProperty(layers(), index, indexes, value);
+    if (IsTextureLayerProperty(index)) {
+      outsideLayer_ = {};
+      const ZunResult result = SetTextureLayerProperty(layers(), index, indexes, value);
+      noteOutsideLayer(result, property, indexes);
+      return result;
+    }
     for (const ColorRow& row : kColors) {
       if (row.property != index) continue;
       ColorRecord color;
@@ -281,8 +283,16 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
 
   // The layer, from 1, that the last failed read of textureList met a deleted texture in; 0 for none.
   uint32_t deletedLayer_ = 0;
-  // The list and the layer number of the last read of a layer outside 1 to 8.
+  // The list and the layer number of the last read or set of a layer outside 1 to 8.
   std::pair<Symbol, int64_t> outsideLayer_{};
+
+  // A layer that no shader has is refused in words that say which layers there are.
+  void noteOutsideLayer(ZunResult result, Symbol property, ValueSpan indexes) {
+    if (failed(result) && indexes.size() == 1 && indexes[0].isInteger() &&
+        (indexes[0].integer() < 1 || indexes[0].integer() > 8)) {
+      outsideLayer_ = {property, indexes[0].integer()};
+    }
+  }
 
   // The material that the shader's material id names, in the world's material palette.
   ZunResult lookUpMaterial(Ref<QLXMaterialResource>& out) {
