@@ -79,10 +79,10 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
       : ModuleObject(callback), model_(std::move(model)), style_(style) {}
 
   ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
-    return reach(false, [&](IZunMmXValue& object) { return object.GetProp(self, property, indexes, out); });
+    return reach(false, property, [&](IZunMmXValue& object) { return object.GetProp(self, property, indexes, out); });
   }
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
-    return reach(true, [&](IZunMmXValue& object) { return object.SetProp(property, indexes, value); });
+    return reach(true, property, [&](IZunMmXValue& object) { return object.SetProp(property, indexes, value); });
   }
   // A colour reached here (m.inker.lineColor) takes a channel set in it, which goes where a set of the whole colour
   // goes.
@@ -110,9 +110,7 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
                          NameInWorld(*model_->world(), Family3d::Models, *model_->object()), style, style);
     }
     // The shader or modifier that refused says why in its own words, as it does when reached by itself.
-    if (const Ref<IZunMmXValue> refuser = std::exchange(refuser_, {}); refuser && model_->world()) {
-      if (std::string words = refuser->FailureText(result, name); !words.empty()) return words;
-    }
+    if (std::string words = std::exchange(refusal_, {}); !words.empty() && model_->world()) return words;
     return model_->FailureText(result, name);
   }
 
@@ -120,10 +118,10 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
   // A get stops at the first object that answers; a set goes to all and succeeds when any did. A set that none
   // takes fails as an object that has the property refused it, not as those without it.
   template <class Access>
-  ZunResult reach(bool all, Access access) {
+  ZunResult reach(bool all, Symbol property, Access access) {
     QLXModel* model = model_->model();
     if (!model || !model_->world()) return kErr3dGone;
-    refuser_ = {};
+    refusal_.clear();
     ZunResult first = kErr3dNotFound;
     bool any = false, offered = false;
     const auto offer = [&](const ScriptValue& value) {
@@ -134,7 +132,8 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
       if (!failed(result)) any = true;
       if (first == kErr3dNotFound || (all && (first == kErrNoSuchProperty || result != kErrNoSuchProperty))) {
         first = result;
-        refuser_ = object;
+        // Asked at once: the object may hold a value that holds this reach.
+        refusal_ = failed(result) ? object->FailureText(result, property) : std::string{};
       }
       return !failed(result) && !all;
     };
@@ -174,8 +173,8 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
   Ref<CZun3dModelWrapper> model_;
   Symbol style_;
   bool unstyled_ = false;
-  // The object whose failure the last reach answered.
-  Ref<IZunMmXValue> refuser_;
+  // The words of the object whose failure the last reach answered.
+  std::string refusal_;
 };
 
 }  // namespace
