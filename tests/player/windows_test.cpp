@@ -416,6 +416,39 @@ TEST(WindowFileNames, AMissingFileIsNamedAndTheWindowPlaysOn) {
   }
 }
 
+// A window's own movie that sets its window's fileName, in Ormel or JavaScript, plays on in it, and the log names the
+// file that the window did not take. Before, the set was dropped without a word.
+TEST(WindowFileNames, AFileNameSetByTheWindowsOwnMovieIsNamedAndTheMoviePlaysOn) {
+  for (const bool javascript : {false, true}) {
+    TestBundle bundle;
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    bundle.author("b.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                  {{"kScript", "on startMovie\nput #bStarted\nend"}});
+    const std::string own =
+        javascript ? "var n = 0;\nfunction exitFrame() {\n  if (++n == 2) { _movie.window.fileName = \"b.vmov\"; "
+                     "put(n, _movie.name); }\n  if (n == 4) put(n, _movie.name);\n  _movie.go(_movie.frame);\n}"
+                   : "global n\non exitFrame\nn = n + 1\nif n = 2 then\n_movie.window.fileName = \"b.vmov\"\n"
+                     "put n, the movieName\nend if\nif n = 4 then put n, the movieName\ngo the frame\nend";
+    ASSERT_EQ(bundle.author("w.vmov",
+                            "m = new(#script)\nm.scriptType = #movie\n"
+                            "if kJs = \"1\" then m.scriptSyntax = #javascript\nm.scriptText = kScript",
+                            {{"kScript", own}, {"kJs", javascript ? "1" : "0"}}),
+              "");
+    ASSERT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                            {{"kScript",
+                              "on startMovie\nw = window().new(\"w\")\nw.fileName = \"w.vmov\"\nw.open()\nend\n"
+                              "on exitFrame\ngo the frame\nend"}}),
+              "");
+    const PlayedWithLog played = playWithLog(bundle, 60);
+    EXPECT_EQ(played.output, javascript ? "// 2 w.vmov \n// 4 w.vmov " : "2 \"w.vmov\"\n4 \"w.vmov\"");
+    EXPECT_EQ(
+        played.log,
+        "b.vmov: window \"w\" keeps the movie it plays while a script of that movie runs, and the window is as it "
+        "was\n")
+        << javascript;
+  }
+}
+
 // The statement open window plays the movie of that name in a window, made for it when there is none, with or without
 // the file's extension; opened again, it shows the window it made; a name that no file has is named. JavaScript, which
 // has no such statement, opens a new window of the name alike. Before, in a current movie the statement stopped with

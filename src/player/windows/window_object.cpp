@@ -46,7 +46,16 @@ ScriptValue getFileName(VmContext& vm, WindowObject& self) {
 }
 
 void setFileName(VmContext& vm, WindowObject& self, const ScriptValue& value) {
-  if (!val_CheckString(vm, value) || win_SetFileName(*self.window, value.text())) return;
+  if (!val_CheckString(vm, value)) return;
+  MovieWindow& window = *self.window;
+  // The movie of a window that is running a script of its own stays, as closing it would end the script under it: the
+  // log says which file the window did not take.
+  if (!window.isStage && !window.closing && isInUse(window)) {
+    logLine("{}: window \"{}\" keeps the movie it plays while a script of that movie runs, and the window is as it was",
+            path_ToShownText(path_FromText(value.text())), self.name.isString() ? self.name.text() : "");
+    return;
+  }
+  if (win_SetFileName(window, value.text())) return;
   // The window keeps the movie it had, and the log names the file that was not there.
   logLine("{}: the file for window \"{}\" was not found, and the window is as it was",
           path_ToShownText(path_FromText(value.text())), self.name.isString() ? self.name.text() : "");
