@@ -1980,6 +1980,32 @@ TEST(WorldDrawing, AnExtrudedOutlineOfMoreVerticesThanAMeshHoldsShows) {
   }
 }
 
+// An extruder's letter of 17,000 outlines whose caps hold 68,000 vertices, more than one mesh can address: a square
+// left of the middle comes first, one right of it last, and the tiny squares between lie far below the sprite. Each
+// cap goes into meshes of runs of its triangles, and both squares show red with the backdrop between them. Before,
+// each cap was to be one mesh that could not be made, and nothing showed.
+TEST(WorldDrawing, AnExtrudedLetterWhoseCapsHoldMoreVerticesThanAMeshShows) {
+  PlayedWorld world(
+      onBeginSprite("  r = w.newModelResource(\"x\", #extruder)\n"
+                    "  v = [[#vertex: [-50, -10]], [#vertex: [-20, -10]], [#vertex: [-20, 20]], [#vertex: [-50, 20]]]\n"
+                    "  repeat with i = 0 to 16997\n"
+                    "    x = (i mod 200) * 3 - 300\n"
+                    "    y = (i / 200) * 3 - 3000\n"
+                    "    v.add(#newCurve)\n"
+                    "    v.add([#vertex: [x, y]])\n    v.add([#vertex: [x + 1, y]])\n"
+                    "    v.add([#vertex: [x + 1, y + 1]])\n    v.add([#vertex: [x, y + 1]])\n"
+                    "  end repeat\n"
+                    "  v.add(#newCurve)\n"
+                    "  v.add([#vertex: [20, -10]])\n  v.add([#vertex: [50, -10]])\n"
+                    "  v.add([#vertex: [50, 20]])\n  v.add([#vertex: [20, 20]])\n"
+                    "  r.vertexList = v\n"
+                    "  s = w.newShader(\"s\", #standard)\n  s.texture = VOID\n  s.emissive = rgb(255, 0, 0)\n"
+                    "  s.diffuse = rgb(0, 0, 0)\n  s.specular = rgb(0, 0, 0)\n"
+                    "  m = w.newModel(\"x\", r)\n  m.shaderList = s\n"
+                    "  put m.shaderList.count > 1\n"));
+  expectShown(world, "1", {{200 - 30, 175, 0xFF0000}, {200, 175, kBackdrop}, {200 + 30, 175, 0xFF0000}});
+}
+
 // Lights that together are far brighter than white light a textured plane no further than white, so it shows its
 // texture's own colour, as does an overlay of that texture, which no light darkens either.
 TEST(WorldDrawing, ATextureLitBeyondWhiteShowsItsOwnColour) {

@@ -1,6 +1,7 @@
 #include "3d/geometry/text/contour_tessellator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <deque>
@@ -28,6 +29,9 @@ struct Site {
   double x, y;
   int32_t index;  // the vertex number in the meshes; -1 for the corners of the bounding square
 };
+
+// A kept triangle's corners by their sites' vertex numbers, which may run past what one mesh addresses.
+using Corners = std::array<int32_t, 3>;
 
 struct QuadEdge;
 
@@ -60,7 +64,7 @@ class Triangulation {
  public:
   QLXRESULT start();
   QLXRESULT insertConstraint(const Site& a, const Site& b);
-  QLXRESULT collect(const std::vector<std::pair<P2, P2>>& segments, std::vector<QLXMeshFace>& kept);
+  QLXRESULT collect(const std::vector<std::pair<P2, P2>>& segments, std::vector<Corners>& kept);
   const std::vector<Site>& sites() const { return sites_; }
   int32_t vertexCount() const { return nextIndex_; }
 
@@ -570,7 +574,7 @@ bool filledByAngles(P2 c, const std::vector<std::pair<P2, P2>>& segments) {
   return std::fabs(winding) > kWindingTolerance && std::fabs(std::floor(winding + 0.5) - winding) < kWindingTolerance;
 }
 
-QLXRESULT Triangulation::collect(const std::vector<std::pair<P2, P2>>& segments, std::vector<QLXMeshFace>& kept) {
+QLXRESULT Triangulation::collect(const std::vector<std::pair<P2, P2>>& segments, std::vector<Corners>& kept) {
   // Closed loops wind a whole number of times about any point off them, which crossings count at a fraction of
   // the cost of summing angles.
   const bool loops = formLoops(segments);
@@ -591,46 +595,90 @@ QLXRESULT Triangulation::collect(const std::vector<std::pair<P2, P2>>& segments,
       const P2 c{(t0.x + t1.x + t2.x) / 3, (t0.y + t1.y + t2.y) / 3};
       const std::optional<int64_t> whole = bands ? crossingWinding(c, *bands) : std::nullopt;
       if (whole ? *whole != 0 : filledByAngles(c, segments)) {
-        kept.push_back({{uint16_t(t0.index), uint16_t(t1.index), uint16_t(t2.index)}});
+        kept.push_back({t0.index, t1.index, t2.index});
       }
     }
   }
   return qlx::kOk;
 }
 
+// The kept triangles in runs whose corners a mesh can address: all of them in one run, numbered as the sites are,
+// when they fit; otherwise each run takes the triangles in order while its own corners fit, numbered in the order
+// it first meets them.
+struct CapRun {
+  std::vector<int32_t> vertices;  // the site index of each of the run's vertices
+  std::vector<QLXMeshFace> faces;
+};
+
+std::vector<CapRun> capRuns(int32_t vertexCount, const std::vector<Corners>& kept) {
+  std::vector<CapRun> runs(1);
+  if (uint64_t(vertexCount) <= QLXMesh::kMaxVertices) {
+    runs[0].vertices.resize(size_t(vertexCount));
+    for (int32_t i = 0; i < vertexCount; ++i) runs[0].vertices[size_t(i)] = i;
+    runs[0].faces.reserve(kept.size());
+    for (const Corners& c : kept) runs[0].faces.push_back({{uint16_t(c[0]), uint16_t(c[1]), uint16_t(c[2])}});
+    return runs;
+  }
+  std::vector<int32_t> local(size_t(vertexCount), -1);
+  for (const Corners& c : kept) {
+    size_t fresh = 0;
+    for (const int32_t v : c) fresh += local[size_t(v)] < 0 ? 1 : 0;
+    if (runs.back().vertices.size() + fresh > QLXMesh::kMaxVertices) {
+      for (const int32_t v : runs.back().vertices) local[size_t(v)] = -1;
+      runs.emplace_back();
+    }
+    CapRun& run = runs.back();
+    QLXMeshFace face;
+    for (uint32_t corner = 0; corner < 3; ++corner) {
+      int32_t& at = local[size_t(c[corner])];
+      if (at < 0) at = int32_t(run.vertices.size()), run.vertices.push_back(c[corner]);
+      face[corner] = uint16_t(at);
+    }
+    run.faces.push_back(face);
+  }
+  return runs;
+}
+
 QLXRESULT buildCap(const SQLXCapParams& params, const std::vector<Site>& sites, int32_t vertexCount,
-                   const std::vector<QLXMeshFace>& kept, std::unique_ptr<QLXMeshGroup>& out) {
+                   const std::vector<Corners>& kept, std::unique_ptr<QLXMeshGroup>& out) {
   QLXMeshFactory* factory = params.meshFactory ? params.meshFactory : &QLXMeshInterleavedFactory::Shared();
+  const std::vector<CapRun> runs = capRuns(vertexCount, kept);
   out = std::make_unique<QLXMeshGroup>();
-  if (const QLXRESULT allocated = out->Allocate(params.facing == 2 ? 2 : 1); qlxFailed(allocated)) return allocated;
+  if (const QLXRESULT allocated = out->Allocate(uint32_t((params.facing == 2 ? 2 : 1) * runs.size()));
+      qlxFailed(allocated)) {
+    return allocated;
+  }
+  std::vector<const Site*> byIndex(size_t(vertexCount), nullptr);
+  for (const Site& s : sites) {
+    if (s.index >= 0) byIndex[size_t(s.index)] = &s;
+  }
   uint32_t entry = 0;
   for (const bool facesPlusZ : {true, false}) {
     if (facesPlusZ ? params.facing != 1 && params.facing != 2 : params.facing != 0 && params.facing != 2) continue;
-    std::unique_ptr<QLXMesh> mesh = factory->CreateMesh();
-    if (!mesh) return qlx::kOutOfMemory;
-    if (const QLXRESULT allocated = mesh->Allocate(kCapLayout, uint32_t(vertexCount), uint32_t(kept.size()));
-        qlxFailed(allocated)) {
-      return allocated;
-    }
     const float towards = (facesPlusZ ? -1.0f : 1.0f) * (params.normalSign == 1 ? 1.0f : -1.0f);
     const QLXVector3 normal = params.normalGeneration ? QLXVector3{0, 0, towards} : QLXVector3{};
-    QLXVertexIter vertices;
-    mesh->GetVertexIter(vertices);
-    std::vector<const Site*> byIndex(vertexCount, nullptr);
-    for (const Site& s : sites) {
-      if (s.index >= 0) byIndex[s.index] = &s;
-    }
-    for (int32_t i = 0; i < vertexCount; ++i, vertices.Next()) {
-      *vertices.GetPosition() = {float(byIndex[i]->x), float(byIndex[i]->y), float(-params.zOffset)};
-      *vertices.GetNormal() = normal;
-    }
-    QLXFaceIter faces;
-    mesh->GetFaceIter(faces);
     const bool keepOrder = facesPlusZ != params.reverseWinding;
-    for (const QLXMeshFace& f : kept) {
-      *faces.Next() = keepOrder ? f : QLXMeshFace{{f[2], f[1], f[0]}};
+    for (const CapRun& run : runs) {
+      std::unique_ptr<QLXMesh> mesh = factory->CreateMesh();
+      if (!mesh) return qlx::kOutOfMemory;
+      if (const QLXRESULT allocated =
+              mesh->Allocate(kCapLayout, uint32_t(run.vertices.size()), uint32_t(run.faces.size()));
+          qlxFailed(allocated)) {
+        return allocated;
+      }
+      QLXVertexIter vertices;
+      mesh->GetVertexIter(vertices);
+      for (const int32_t v : run.vertices) {
+        const Site* site = byIndex[size_t(v)];
+        *vertices.GetPosition() = {float(site->x), float(site->y), float(-params.zOffset)};
+        *vertices.GetNormal() = normal;
+        vertices.Next();
+      }
+      QLXFaceIter faces;
+      mesh->GetFaceIter(faces);
+      for (const QLXMeshFace& f : run.faces) *faces.Next() = keepOrder ? f : QLXMeshFace{{f[2], f[1], f[0]}};
+      out->SetMesh(entry++, std::move(mesh));
     }
-    out->SetMesh(entry++, std::move(mesh));
   }
   return qlx::kOk;
 }
@@ -655,7 +703,7 @@ QLXRESULT CQLXContourTessellator::Tessellate(const QLXContourList& contours, con
       }
     }
   }
-  std::vector<QLXMeshFace> kept;
+  std::vector<Corners> kept;
   if (const QLXRESULT collected = triangulation.collect(segments, kept); qlxFailed(collected)) return collected;
   if (triangulation.vertexCount() == 0 || kept.empty()) return qlx::kInterrupted;
   if (front && frontOut) {

@@ -343,6 +343,16 @@ QLXRESULT CQLX3DGlyphGenerator::ReplayCommands(uint32_t steps) {
   return qlx::kOk;
 }
 
+QLXRESULT CQLX3DGlyphGenerator::growSlots(QLXMeshGroup& working, uint64_t count) {
+  if (count > kMaxSlots) return qlx::kOutOfMemory;
+  std::vector<std::unique_ptr<QLXMesh>> held(working.GetNumMeshes());
+  for (uint32_t i = 0; i < held.size(); ++i) held[i] = working.ReleaseMesh(i);
+  if (const QLXRESULT allocated = working.Allocate(uint32_t(count)); qlxFailed(allocated)) return allocated;
+  for (uint32_t i = 0; i < held.size(); ++i) working.SetMesh(i, std::move(held[i]));
+  meshGlyphs_.resize(count, -1);
+  return qlx::kOk;
+}
+
 QLXRESULT CQLX3DGlyphGenerator::buildGlyph(SQLXGlyphGenParams& params, uint32_t glyph, QLXMeshGroup& working,
                                            uint32_t& slot) {
   const QLXContourList& contours = (*glyphs_)[glyph];
@@ -373,7 +383,12 @@ QLXRESULT CQLX3DGlyphGenerator::buildGlyph(SQLXGlyphGenParams& params, uint32_t 
   const auto move = [&](QLXMeshGroup* source) -> QLXRESULT {
     if (!source) return qlx::kOk;
     for (uint32_t i = 0; i < source->GetNumMeshes(); ++i, ++slot) {
-      if (slot >= working.GetNumMeshes()) return qlx::kOutOfRange;
+      // A cap of more vertices than one mesh holds comes as several meshes, which take slots of their own.
+      if (slot >= working.GetNumMeshes()) {
+        if (const QLXRESULT grown = growSlots(working, slot + source->GetNumMeshes() - i); qlxFailed(grown)) {
+          return grown;
+        }
+      }
       std::unique_ptr<QLXMesh> mesh = source->ReleaseMesh(i);
       if (mesh) meshGlyphs_[slot] = int32_t(glyph);
       working.SetMesh(slot, std::move(mesh));
@@ -386,7 +401,9 @@ QLXRESULT CQLX3DGlyphGenerator::buildGlyph(SQLXGlyphGenParams& params, uint32_t 
     if (qlxSucceeded(result) && params.extruderState) result = move(walls.get());
   }
   if (qlxFailed(result) && result != qlx::kOutOfMemory) {
-    if (slot >= working.GetNumMeshes()) return qlx::kInterrupted;
+    if (slot >= working.GetNumMeshes()) {
+      if (const QLXRESULT grown = growSlots(working, uint64_t(slot) + 1); qlxFailed(grown)) return grown;
+    }
     std::unique_ptr<QLXMesh> box;
     result = substituteBox(contours, params.extruderState ? params.extrudeParams.tunnelDepth : 0, factory, box);
     if (qlxSucceeded(result)) {

@@ -74,6 +74,8 @@ class CQLX3DGlyphGenerator final : public QLXUnknown {
   void record(Ref<QLX3DGlyphCommands> command);
   void recordTag(uint32_t type);
   QLXRESULT buildGlyph(SQLXGlyphGenParams& params, uint32_t glyph, QLXMeshGroup& working, uint32_t& slot);
+  // Makes room for `count` slots in the working group, keeping its meshes.
+  QLXRESULT growSlots(QLXMeshGroup& working, uint64_t count);
   QLXRESULT finishGlyph();
 
   std::unique_ptr<std::vector<QLXContourList>> glyphs_;
