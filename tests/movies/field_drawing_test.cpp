@@ -487,17 +487,20 @@ TEST(FieldSprites, ABlendOrAMixingInkTakesTheBoxWithTheText) {
 }
 
 // A blended field, one in an ink that keeps no background, or one in an ink that mixes its colours with the stage's
-// (darkest, lightest, subtract), shows while it has the keyboard focus as the same field beside it does: box,
+// (darkest, lightest, add, subtract), shows while it has the keyboard focus as the same field beside it does: box,
 // frame and text mixed with the stage alike, or the stage under the text (give or take the rounding of the text's
-// smoothed edges), but for the caret's column. Before, the field being typed in showed at full strength and on a white
-// box.
+// smoothed edges), but for the caret's column; in an ink that mixes by channel, its box's colour is the very same.
+// Before, the field being typed in showed at full strength and on a white box, and then a box in add or subtract pin
+// ink came out a level lighter in each channel than the field's own.
 TEST(FieldSprites, AFieldLooksTheSameWhileItIsTypedInto) {
   const struct {
     const char* setting;  // of both sprites
     size_t columns;       // that may differ
-  } kCases[] = {{"blend = 0", 0}, {"blend = 50", 1}, {"ink = 36", 1}, {"ink = 1", 1},
-                {"ink = 39", 1},  {"ink = 37", 1},   {"ink = 38", 1}};
-  for (const auto& [setting, columns] : kCases) {
+    bool exact = false;   // the box's colour, away from the text
+  } kCases[] = {{"blend = 0", 0},      {"blend = 50", 1},     {"ink = 36", 1},
+                {"ink = 1", 1},        {"ink = 39", 1, true}, {"ink = 37", 1, true},
+                {"ink = 38", 1, true}, {"ink = 34", 1, true}, {"ink = 35", 1, true}};
+  for (const auto& [setting, columns, exact] : kCases) {
     SCOPED_TRACE(setting);
     const std::string framed = "m.border = 1\nm.editable = 1\n";
     FieldMovie movie(std::vector<std::string>(2, member("#field", "Hello", 12, framed)),
@@ -520,6 +523,10 @@ TEST(FieldSprites, AFieldLooksTheSameWhileItIsTypedInto) {
       }
     }
     EXPECT_LE(differing.size(), columns) << differing.size();
+    const GfxPoint box{typed.right - 4, (typed.top + typed.bottom) / 2};
+    if (exact) {
+      EXPECT_EQ(movie.pixel(box.x, box.y), movie.pixel(box.x + apart.x, box.y + apart.y));
+    }
   }
 }
 

@@ -406,7 +406,9 @@ void TextView::draw(const Surface& window) {
         const int from = static_cast<int>((was >> shift) & 0xFF);
         const int drawn = static_cast<int>((over >> shift) & 0xFF);
         const int to = shift == 24 && mix != Look::Mix::Over ? from : mixChannel(mix, from, drawn);
-        mixed |= static_cast<uint32_t>(from + ((to - from) * opacity + 127) / 255) << shift;
+        // To the nearest level either way, so that a whole opacity gives the mixed colour itself.
+        const int step = (to - from) * opacity;
+        mixed |= static_cast<uint32_t>(from + (step + (step < 0 ? -127 : 127)) / 255) << shift;
       }
       window.store(x, y, mixed);
     }
