@@ -2520,14 +2520,13 @@ std::string readByPandocFromItsExport(const char* page, std::string_view checks 
 }
 
 // For each page: pandoc reads its export as it reads the page itself, and the export reads back as the page did.
-void expectPandocReadsEachExportAsItsPage(std::span<const char* const> pages) {
+void expectPandocReadsEachExportAsItsPage(
+    std::span<const char* const> pages, std::string_view checks = "[n.text = m.text, n.rtf = m.rtf, k.html = n.html]") {
   TempFolder folder;
   for (const char* page : pages) {
     folder.write("page.html", page);
     EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o read.txt page.html"));
-    EXPECT_EQ(readByPandocFromItsExport(page, "[n.text = m.text, n.rtf = m.rtf, k.html = n.html]"),
-              folder.read("read.txt"))
-        << page;
+    EXPECT_EQ(readByPandocFromItsExport(page, checks), folder.read("read.txt")) << page;
   }
 }
 
@@ -2716,6 +2715,21 @@ TEST(HtmlDocuments, TheSpaceUnderARuleOrATableIsAParagraph) {
       "<p>x</p><table border=1><tr><td>a</td></tr></table><p>y</p><p>z</p>",
   };
   expectPandocReadsEachExportAsItsPage(kPages);
+}
+
+// The empty line between a paragraph and a quotation under it, as pandoc and word processors write a quotation after
+// a paragraph, in a list's item too, is exported as a paragraph: pandoc reads the export as it reads the page, and the
+// page reads back with its lines. Before, the line end and the empty line were each exported as a line break, which
+// pandoc read as a hard break after the words ("two\") and, outside a list, an empty line of its own.
+TEST(HtmlDocuments, TheSpaceAboveAQuotationIsAParagraph) {
+  constexpr const char* kPages[] = {
+      "<p>two</p><blockquote><p>q</p></blockquote><p>three</p>",
+      "<p><b>Ann</b> wrote:</p><blockquote><p>Hi</p><p>there</p></blockquote>",
+      "<ol><li><p>one</p></li><li><p>two</p><blockquote><p>q</p></blockquote></li></ol>",
+      "<ul><li><p>two</p><p>more</p><blockquote><p>q</p></blockquote>after</li></ul>",
+  };
+  // The empty line reads back as a line of the paragraph above it, not of the quotation: its indent draws nothing.
+  expectPandocReadsEachExportAsItsPage(kPages, "[n.text = m.text, k.html = n.html]");
 }
 
 // A quotation inside another that opens with a preformatted block, as a reply quoting code, is exported with the

@@ -1141,6 +1141,8 @@ bool SteHTMLExportFilter::OutputTextRun() {
             afterLineBreak_ = true;
           }
         } else if (at == 0 && afterHeadingsLine) {
+        } else if (at == 0 && runStart_ == blankBeforeQuotation_) {
+          // The empty line above a quotation is the paragraph tag's written at the end of the line before it.
         } else {
           // An empty item is an item all the same: its mark comes before its line end, as before an item's words.
           const int64_t here = runStart_ + static_cast<int64_t>(at);
@@ -1200,6 +1202,18 @@ bool SteHTMLExportFilter::OutputTextRun() {
             previousClass_ = 0;
           } else if (at == 0 && afterQuotation) {
             afterLineBreak_ = true;
+          } else if (const int64_t next = runStart_ + static_cast<int64_t>(at) + 1;
+                     textWritten_ && at + 1 == text.size() &&
+                     htmlClass != static_cast<int64_t>(HtmlClass::Blockquote) &&
+                     (openLists_.empty() || openLists_.back() != kHtmlListDefinitions) && endsEmptyLine(next + 1) &&
+                     next + 1 < ste_GetTextLength(document()) && inQuotationAt(next + 1) &&
+                     quotationDepthAt(next + 1) > quotationDepth(paragraph, htmlClass)) {
+            // Words, an empty line and a quotation, as a paragraph above a quotation leaves them: the empty line is
+            // the space between the paragraph and the quotation, a paragraph's, as in the page. Line breaks there
+            // would read as the words' hard break and an empty line of their own.
+            // A definition's later lines each begin a definition of their own, and are left so.
+            tag(HtmlStructureTag::P, false, true);
+            blankBeforeQuotation_ = next;
           } else if (!openLists_.empty() &&
                      !(htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) &&
                        !listInQuotation(paragraph, htmlClass, runStart_ + static_cast<int64_t>(at)) &&
