@@ -1014,6 +1014,23 @@ TEST(WorldLoading, AMeshColourFarBeyondOneLoads) {
             "4 [rgb(255, 102, 153)]");
 }
 
+// A light whose colour another program gives beyond one reads each such channel at its most, an infinite one too,
+// and a channel below nothing at none. Before, an infinite red read 0, where a red of 1e9 read 255.
+TEST(WorldLoading, ALightColourFarBeyondOneReadsAtItsMost) {
+  TempFolder folder;
+  const std::string file = folder / "light.w3d";
+  const float infinity = std::numeric_limits<float>::infinity();
+  HandLaidPayload light;  // name, type (spot), attributes, colour, attenuation, spot angle, reserved
+  light.text("lr").u8(3).u8(1).f32(infinity).f32(1e9f).f32(-infinity).f32(1).f32(0).f32(0).f32(30).f32(0);
+  HandLaidPayload node;  // name, parent, user properties, matrix, light resource
+  node.text("L").text("World").text("").identity().text("lr");
+  std::ofstream(file, std::ios::binary) << HandLaidWorld().block(0xFFFFFF50, light).block(0xFFFFFF71, node).bytes();
+  EXPECT_EQ(
+      authored("w = new(#quellarin3d)\nw.loadFile(kFile)\nput w.state, w.light(\"L\").color, w.light(\"L\").color[1]",
+               {{"kFile", file}}),
+      "4 rgb(255, 255, 0) 255");
+}
+
 // A saved 3D text whose tunnel or bevel depth another program gives as NaN is damaged, as the script's setters refuse
 // the value, and so is one whose outline moves to a point of NaN; the world stays as it was, and the file as saved
 // loads. Before, the text loaded and read NAN back, or drew its letters as one filled box.

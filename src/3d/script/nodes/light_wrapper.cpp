@@ -74,9 +74,10 @@ class CZun3dLightPart final : public ModuleObject<DefaultValue> {
   int32_t property_;
 };
 
+// A channel beyond one, infinity too, reads at its most.
 uint8_t toByte(float channel) {
   const float scaled = channel * 255;
-  return scaled <= 0 || !std::isfinite(scaled) ? 0 : scaled >= 255 ? 255 : static_cast<uint8_t>(scaled);
+  return std::isnan(scaled) || scaled <= 0 ? 0 : scaled >= 255 ? 255 : static_cast<uint8_t>(scaled);
 }
 
 }  // namespace
