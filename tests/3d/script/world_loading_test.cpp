@@ -1031,6 +1031,31 @@ TEST(WorldLoading, ALightColourFarBeyondOneReadsAtItsMost) {
       "4 rgb(255, 255, 0) 255");
 }
 
+// A material whose colours another program gives as NaN, and a view whose fog colour it gives so, load and read those
+// channels as none. Before, reading them converted NaN to a byte, which the sanitizer build stops at.
+TEST(WorldLoading, AMaterialAndFogColourOfNoNumberReadAsNone) {
+  TempFolder folder;
+  const std::string file = folder / "nan.w3d";
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  HandLaidPayload material;  // name, attributes (the four colours), ambient, diffuse, specular, emissive
+  material.text("mat").u32(0x0F);
+  for (const float red : {nan, nan, 0.0f, 0.0f}) material.f32(red).f32(0).f32(nan).f32(1);
+  HandLaidPayload shader;  // name, flags (a material follows), material
+  shader.text("hs").u32(1).text("mat");
+  HandLaidPayload view;  // the default view's header, flags (fog on), clip, view and clearing settings
+  view.text("DefaultView").text("").text("").identity().u32(4).f32(1).f32(5000).f32(45);
+  for (const float number : {0.0f, 0.0f, 320.0f, 240.0f}) view.f32(number);
+  view.u32(0x4100);
+  for (int k = 0; k < 9; ++k) view.f32(k == 3 || k == 8 ? 1 : 0);
+  view.u32(0).text("").text("").text("").f32(200).f32(nan).f32(0.5f).f32(1).f32(1).f32(0).f32(1000);
+  std::ofstream(file, std::ios::binary)
+      << HandLaidWorld().block(0xFFFFFF10, material).block(0xFFFFFF30, shader).block(0xFFFFFF74, view).bytes();
+  EXPECT_EQ(authored("w = new(#quellarin3d)\nw.loadFile(kFile)\ns = w.shader(\"hs\")\n"
+                     "put w.state, s.ambient, s.diffuse, s.emissive, w.camera(1).fog.color",
+                     {{"kFile", file}}),
+            "4 rgb(0, 0, 0) rgb(0, 0, 0) rgb(0, 0, 0) rgb(0, 128, 255)");
+}
+
 // A saved 3D text whose tunnel or bevel depth another program gives as NaN is damaged, as the script's setters refuse
 // the value, and so is one whose outline moves to a point of NaN; the world stays as it was, and the file as saved
 // loads. Before, the text loaded and read NAN back, or drew its letters as one filled box.

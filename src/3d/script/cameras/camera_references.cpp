@@ -1,6 +1,7 @@
 // The references that a chain of steps makes into a camera: its rect, its colour and depth buffers, its fog and
 // their colours, and the overlays and backdrops as a whole or by entry.
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include <fmt/core.h>
@@ -29,9 +30,10 @@ constexpr std::string_view kDecayModes[] = {"linear", "exponential", "exponentia
 
 uint32_t clearKind(int32_t property) { return property == kDepthBuffer ? clearvalue::kDepth : clearvalue::kColor; }
 
+// A level of no number, as a world file's fog colour may hold, reads as none.
 uint8_t toByte(float level) {
   const float scaled = level * 255.0f + 0.5f;
-  return static_cast<uint8_t>(scaled < 0 ? 0 : scaled > 255 ? 255 : scaled);
+  return static_cast<uint8_t>(std::isnan(scaled) || scaled < 0 ? 0 : scaled > 255 ? 255 : scaled);
 }
 
 // A reference into a camera: a fresh one for each chain, fixed once made.

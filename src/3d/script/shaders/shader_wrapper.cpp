@@ -21,7 +21,10 @@ constexpr int32_t kDebugPropList = 6;
 }  // namespace
 
 ColorRecord EngineColor(float red, float green, float blue) {
-  const auto byte = [](float channel) { return static_cast<uint8_t>(std::clamp(channel * 255.0f, 0.0f, 255.0f)); };
+  // A channel of no number, as a world file may hold, reads as none.
+  const auto byte = [](float channel) {
+    return std::isnan(channel) ? uint8_t{0} : static_cast<uint8_t>(std::clamp(channel * 255.0f, 0.0f, 255.0f));
+  };
   return ColorRecord::fromRgb(byte(red), byte(green), byte(blue));
 }
 
