@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -1470,6 +1471,49 @@ TEST(RtfDocuments, AParagraphsShadingSurvivesAnExport) {
               fmt::format("[rgb({0}, {0}, {0}), rgb({0}, {0}, {0}), rgb(255, 255, 255)]", grey))
         << shading;
   }
+}
+
+// Highlighted words, as a word processor marks them (`\highlight`) or shades their characters (`\chcbpat` with `\cb`),
+// are drawn on their colour from their first letter to their last, and the words beside them on none; the export
+// writes each highlight in its colour, and the text read back from it draws them so again. Before, the words were
+// read and drawn plain, and the export lost their colours.
+TEST(RtfDocuments, HighlightedWordsAreDrawnOnTheirColour) {
+  TestBundle bundle;
+  const std::string document =
+      R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss\fcharset0 DejaVu Sans;}})"
+      R"({\colortbl ;\red255\green255\blue0;\red0\green255\blue0;}\pard\f0\fs24 plain {\highlight1 marked} after )"
+      R"(\chcbpat2\cb2 shaded\chcbpat0\cb0  end\par})";
+  // Where each coloured word begins and ends, and the colours under them in the text read back from the export.
+  const std::string said = authorFrameMovie(
+      bundle,
+      "m = new(#text)\nm.width = 400\nm.rtf = kDocument\nn = new(#text)\nn.rtf = m.rtf\n"
+      "put m.charPosToLoc(7).locH && m.charPosToLoc(13).locH && m.charPosToLoc(20).locH && m.charPosToLoc(26).locH\n"
+      "put [n.image.getPixel(m.charPosToLoc(9).locH, 4), n.image.getPixel(m.charPosToLoc(22).locH, 4)]",
+      "sprite(1).member = m\nsprite(1).loc = point(0, 0)", {{"kDocument", document}});
+  int edges[4] = {};
+  ASSERT_EQ(std::sscanf(said.c_str(), "\"%d %d %d %d\"", &edges[0], &edges[1], &edges[2], &edges[3]), 4) << said;
+  EXPECT_EQ(said.substr(said.find('\n') + 1), "[rgb(255, 255, 0), rgb(0, 255, 0)]");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  const Frame frame = player.engine().window().contents();
+  // The columns of the first line that hold the colour.
+  const auto columns = [&](uint32_t colour) {
+    int first = -1, last = -1;
+    for (int x = 0; x < 300; ++x) {
+      for (int y = 0; y < 20; ++y) {
+        if ((frame.at(x, y) & 0xFFFFFF) != colour) continue;
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    return std::pair{first, last + 1};
+  };
+  const auto [yellowFrom, yellowTo] = columns(0xFFFF00);
+  const auto [greenFrom, greenTo] = columns(0x00FF00);
+  EXPECT_NEAR(yellowFrom, edges[0], 1);
+  EXPECT_NEAR(yellowTo, edges[1], 1);
+  EXPECT_NEAR(greenFrom, edges[2], 1);
+  EXPECT_NEAR(greenTo, edges[3], 1);
 }
 
 // The colour that an export's first border colour word, or the first `colourWord`, names in its colour table, as

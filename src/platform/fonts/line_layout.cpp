@@ -387,6 +387,13 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
                                            static_cast<guint16>(((run.color >> 8) & 0xFF) * 257),
                                            static_cast<guint16>((run.color & 0xFF) * 257)),
                  start, end);
+    if (run.background) {
+      addAttribute(attributes,
+                   pango_attr_background_new(static_cast<guint16>(((*run.background >> 16) & 0xFF) * 257),
+                                             static_cast<guint16>(((*run.background >> 8) & 0xFF) * 257),
+                                             static_cast<guint16>((*run.background & 0xFF) * 257)),
+                   start, end);
+    }
     // Cairo treats an alpha this low as clear and paints nothing; an alpha of 0 would mean "unset" to Pango.
     if (!run.inked) addAttribute(attributes, pango_attr_foreground_alpha_new(1), start, end);
     if (!run.kerning) addAttribute(attributes, pango_attr_font_features_new("kern 0"), start, end);

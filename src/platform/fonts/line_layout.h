@@ -68,7 +68,8 @@ struct LineStyleRun {
   std::string family;
   double size = 12;
   FontTraits traits;
-  uint32_t color = 0;  // 0xRRGGBB
+  uint32_t color = 0;                  // 0xRRGGBB
+  std::optional<uint32_t> background;  // 0xRRGGBB behind the run's letters, as a highlight; none: nothing drawn
   double letterSpacing = 0;
   double rise = 0;  // above the baseline; negative below it
   bool kerning = true;

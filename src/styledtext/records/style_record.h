@@ -32,6 +32,10 @@ struct SteColor {
   }
 };
 
+// A run's background colour is drawn behind its letters only when its spare channel holds this mark, as a highlight
+// that a document gives is; the background colours that styles otherwise carry are kept and not drawn.
+inline constexpr uint16_t kSteHighlightMark = 1;
+
 inline constexpr int kStyleAttributeCount = 32;
 
 // Attribute words with behaviour in the engine or the filters; the others are kept, compared and saved.

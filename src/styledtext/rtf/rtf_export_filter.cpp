@@ -236,6 +236,13 @@ void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteSty
     word(RtfCharacter::Fs, (style.pointSize >> 16) * 2);
   if (!(style.textColor == base.textColor) || !(style.textColor == inherited.textColor))
     word(RtfCharacter::Cf, static_cast<int64_t>(colorIndex(style.textColor)));
+  // A highlight names its colour in the table; 0 turns it off.
+  const auto highlight = [](const SteStyleRecord& s) -> int64_t {
+    const SteColor& c = s.backColor;
+    return c.spare == kSteHighlightMark ? int64_t{c.red >> 8} << 16 | int64_t{c.green >> 8} << 8 | (c.blue >> 8) : -1;
+  };
+  if (differs(highlight))
+    word(RtfCharacter::Highlight, highlight(style) < 0 ? 0 : static_cast<int64_t>(colorIndex(style.backColor)));
   if (differs([](const SteStyleRecord& s) { return s.charSpacing; }))
     word(RtfCharacter::Expnd, style.charSpacing >> 14);
 }
@@ -520,7 +527,10 @@ int16_t SteRTFExportFilter::PrepareExport() {
 
     OpenGroup();
     PutControlWord(RtfList::Document, static_cast<uint16_t>(RtfDocument::Colortbl));
-    for (const SteStyleRecord& style : doc.styleTable) addColor(style.textColor);
+    for (const SteStyleRecord& style : doc.styleTable) {
+      addColor(style.textColor);
+      if (style.backColor.spare == kSteHighlightMark) addColor(style.backColor);
+    }
     for (const SteParagraphRecord& format : doc.paragraphTable) {
       if (format.tableBlock[kTableColumns] == 0 && format.tableBlock[kTableBorderFlags] == 0) continue;
       addColor(unpack(format.tableBlock[kTableBorderFlags]));

@@ -121,6 +121,17 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
     case RtfCharacter::Cf:
       if (n >= 0 && static_cast<size_t>(n) < rtfColors_.size()) groupStyle_.textColor = rtfColors_[n];
       break;
+    // A highlight, or a character's shading, in a colour of the table; 0, the table's automatic colour, is none.
+    case RtfCharacter::Highlight:
+    case RtfCharacter::Cb:
+    case RtfCharacter::Chcbpat:
+      if (n > 0 && static_cast<size_t>(n) < rtfColors_.size()) {
+        groupStyle_.backColor = rtfColors_[n];
+        groupStyle_.backColor.spare = kSteHighlightMark;
+      } else if (n == 0) {
+        groupStyle_.backColor = globals().defaultStyle.backColor;
+      }
+      break;
     case RtfCharacter::F:
       if (inSheet_) sheetFontNumber_ = n;
       answer = takeFont(n);

@@ -79,6 +79,11 @@ void fillRun(SteDocument& document, const SteStyleRecord& style, size_t start, c
   run.traits = {.bold = style.attributes[kAttrBold] != 0, .italic = style.attributes[kAttrItalic] != 0};
   run.color = static_cast<uint32_t>(style.textColor.red >> 8) << 16 |
               static_cast<uint32_t>(style.textColor.green >> 8) << 8 | (style.textColor.blue >> 8);
+  run.background.reset();
+  if (style.backColor.spare == kSteHighlightMark) {
+    run.background = static_cast<uint32_t>(style.backColor.red >> 8) << 16 |
+                     static_cast<uint32_t>(style.backColor.green >> 8) << 8 | (style.backColor.blue >> 8);
+  }
   run.letterSpacing = static_cast<double>(style.charSpacing) / kFixed;
   run.rise = 0;
   // Text of a style that is not drawn (a rule's character, framed instead) keeps its room.
