@@ -775,7 +775,7 @@ TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirFontAndSize) {
 // A span whose own style keeps blanks (white-space pre or pre-wrap) keeps its tabs, its runs of blanks and its line
 // ends, as a browser shows them: a mail program writes each typed tab so, a Google Docs copy every span. A span
 // that says normal gathers blanks again inside a preformatted block; a span left open ends with its block. A block
-// whose own style keeps blanks keeps them as well. Before, a
+// whose own style keeps blanks keeps them as well, a paragraph, an item and a quotation too. Before, a
 // span's white-space was not read, and a mail's tab came in as a blank.
 TEST(HtmlDocuments, ASpanOrABlockThatKeepsBlanksKeepsItsTabsAndLineEnds) {
   const std::pair<const char*, const char*> cases[] = {
@@ -793,6 +793,11 @@ TEST(HtmlDocuments, ASpanOrABlockThatKeepsBlanksKeepsItsTabsAndLineEnds) {
       // A block's own style keeps them too, as a mail program writes a plain-text message, up to the block's end.
       {"<div style=\"white-space: pre-wrap\">Name:\tBob\nAge:  42</div><div>after   it</div>",
        "Name:\tBob\nAge:  42\nafter it"},
+      // So does a paragraph's, an item's or a quotation's, up to its end, where the next one ends it too.
+      {"<p style=\"white-space:pre-wrap\">a  b<p>c  d", "a  b\n\nc d"},
+      {"<ul><li style=\"white-space:pre\">Name:\tBob<li>c  d</ul>", "Name:\tBob\nc d"},
+      {"<blockquote style=\"white-space:pre-wrap\">one\ntwo  three</blockquote>four  five",
+       "one\ntwo  three\nfour five"},
   };
   for (const auto& [page, text] : cases) EXPECT_EQ(imported(page), text) << page;
 }

@@ -768,7 +768,14 @@ int16_t SteHTMLImportFilter::followBlocks(const HtmlTag& tag) {
     if (top({"p"})) answer |= endBlock();
     if (tag.name == "li" && top({"li"})) answer |= endBlock();
     if ((tag.name == "dt" || tag.name == "dd") && top({"dt", "dd"})) answer |= endBlock();
-    if (block) openBlocks_.push_back({++blocksOpened_, tag.name, spanLooks_.size()});
+    if (block) {
+      // A paragraph, an item or a quotation whose own style keeps blanks keeps them up to its end, however it ends,
+      // as a division does (a preformatted block keeps them of itself).
+      std::optional<bool> kept;
+      if (tag.keepsBlanks && !tag.block && tag.name != "pre" && !rawMode_)
+        kept = std::exchange(keepWhiteSpace_, *tag.keepsBlanks);
+      openBlocks_.push_back({++blocksOpened_, tag.name, spanLooks_.size(), kept});
+    }
     return answer;
   }
   if (!tag.closing) return 0;
@@ -791,6 +798,7 @@ int16_t SteHTMLImportFilter::followBlocks(const HtmlTag& tag) {
 int16_t SteHTMLImportFilter::endBlock() {
   const int64_t block = openBlocks_.back().number;
   const size_t from = std::min(openBlocks_.back().spansBefore, spanLooks_.size());
+  const std::optional<bool> blanksKept = openBlocks_.back().blanksKeptBefore;
   openBlocks_.pop_back();
   int16_t answer = 0;
   // Only spans opened since the block opened can be its own.
@@ -806,6 +814,8 @@ int16_t SteHTMLImportFilter::endBlock() {
     font.closing = true;
     answer |= handleTag(font);
   }
+  // The spans left open in it gave back what the block kept; then the block gives back what was kept before it.
+  if (blanksKept) keepWhiteSpace_ = *blanksKept;
   return answer;
 }
 

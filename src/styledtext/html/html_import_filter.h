@@ -265,6 +265,8 @@ class SteHTMLImportFilter : public SteImportFilter {
     int64_t number = 0;
     std::string name;
     size_t spansBefore = 0;  // spans open when it opened, none of which opened in it
+    // Whether blanks were kept before it, when its own style says whether they are.
+    std::optional<bool> blanksKeptBefore;
   };
   std::vector<OpenBlock> openBlocks_;
   int64_t blocksOpened_ = 0;
