@@ -1019,13 +1019,32 @@ TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
             "#b_stopMovie\n#a_stopMovie");
 }
 
+namespace {
+
+// A square wave at about a quarter of full scale, for sounds whose cue points are heard.
+int16_t squareTone(int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); }
+
+// What the bundle's movie a.vmov puts as it plays, a line for each tick that put something, until a line holds `last`
+// or `ticks` have passed.
+std::string cuesHeard(TestBundle& bundle, std::string_view last, int ticks) {
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  HeadlessPlayer player(bundle);
+  std::string heard;
+  for (int tick = 0; tick < ticks && heard.find(last) == std::string::npos; ++tick) {
+    player.tick();
+    const std::string said = player.output();
+    if (!said.empty()) heard += (heard.empty() ? "" : "\n") + said;
+  }
+  return heard;
+}
+
+}  // namespace
+
 // A sound that a movie in a sprite plays brings its cue points to that movie's own scripts, as a movie on the stage
 // hears its own, and not to the stage's movie around it.
 TEST(Events, AMovieInASpriteHearsTheCuePointsOfItsSounds) {
   TestBundle bundle;
-  bundle.write("tone.wav", waveFile(22050, 1, 22050,
-                                    [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); },
-                                    {{100, "one"}, {300, "two"}}));
+  bundle.write("tone.wav", waveFile(22050, 1, 22050, squareTone, {{100, "one"}, {300, "two"}}));
   ASSERT_EQ(bundle.author("b.vmov", R"(
     t = new(#sound)
     t.importFileInto(kWave)
@@ -1041,31 +1060,10 @@ TEST(Events, AMovieInASpriteHearsTheCuePointsOfItsSounds) {
                             "on cuePassed channel, number, name\nput #b_cue, channel, number, name\nend\n"
                             "on exitFrame\ngo the frame\nend"}}),
             "");
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    m = new(#movie)
-    m.fileName = kPath
-    m.scriptsEnabled = TRUE
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = kScript
-    beginRecording
-    sprite(1).member = m
-    updateFrame
-    endRecording)",
-                          {{"kScript",
-                            "on cuePassed channel, number, name\nput #a_cue, number\nend\n"
-                            "on exitFrame\ngo the frame\nend"},
-                           {"kPath", bundle / "b.vmov"}}),
-            "");
-  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
-  HeadlessPlayer player(bundle);
-  std::string heard;
-  for (int tick = 0; tick < 600 && heard.find("\"two\"") == std::string::npos; ++tick) {
-    player.tick();
-    const std::string said = player.output();
-    if (!said.empty()) heard += (heard.empty() ? "" : "\n") + said;
-  }
-  EXPECT_EQ(heard, "#b_cue #sound1 1 \"one\"\n#b_cue #sound1 2 \"two\"");
+  ASSERT_EQ(
+      authorMovieInASprite(bundle, "", {{"kScript", "on cuePassed channel, number, name\nput #a_cue, number\nend"}}),
+      "");
+  EXPECT_EQ(cuesHeard(bundle, "\"two\"", 600), "#b_cue #sound1 1 \"one\"\n#b_cue #sound1 2 \"two\"");
 }
 
 // The stage's movie hears the cue points of its own sound beside a movie in a sprite that never takes the cue points
@@ -1073,7 +1071,6 @@ TEST(Events, AMovieInASpriteHearsTheCuePointsOfItsSounds) {
 // stage's second cue point at 5 s, one whose sprite has gone while the sound its script started plays on, and one
 // whose sprite is hidden, and so no longer plays it, while its frame sound loops on.
 TEST(Events, TheStageHearsItsCuePointsBesideAMovieInASpriteThatTakesNone) {
-  const auto tone = [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); };
   const struct {
     const char* inner;
     const char* scriptsEnabled;
@@ -1092,8 +1089,8 @@ TEST(Events, TheStageHearsItsCuePointsBesideAMovieInASpriteThatTakesNone) {
     TestBundle bundle;
     WaveCues cues;
     for (int at = 5; at < 500; at += 10) cues.push_back({at, "i"});
-    bundle.write("inner.wav", waveFile(22050, 1, 11025, tone, cues));
-    bundle.write("outer.wav", waveFile(22050, 1, 6 * 22050, tone, {{200, "o1"}, {5000, "o2"}}));
+    bundle.write("inner.wav", waveFile(22050, 1, 11025, squareTone, cues));
+    bundle.write("outer.wav", waveFile(22050, 1, 6 * 22050, squareTone, {{200, "o1"}, {5000, "o2"}}));
     ASSERT_EQ(bundle.author("b.vmov", "t = new(#sound)\nt.importFileInto(kWave)\n" + std::string(inner),
                             {{"kWave", bundle / "inner.wav"}}),
               "");
@@ -1122,15 +1119,7 @@ TEST(Events, TheStageHearsItsCuePointsBesideAMovieInASpriteThatTakesNone) {
                               "on exitFrame\n" +
                                   std::string(outerFrame) + "\nend"}}),
               "");
-    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
-    HeadlessPlayer player(bundle);
-    std::string heard;
-    for (int tick = 0; tick < 1200 && heard.find("\"o2\"") == std::string::npos; ++tick) {
-      player.tick();
-      const std::string said = player.output();
-      if (!said.empty()) heard += (heard.empty() ? "" : "\n") + said;
-    }
-    EXPECT_EQ(heard, "#a_cue #sound2 \"o1\"\n#a_cue #sound2 \"o2\"") << inner;
+    EXPECT_EQ(cuesHeard(bundle, "\"o2\"", 1200), "#a_cue #sound2 \"o1\"\n#a_cue #sound2 \"o2\"") << inner;
   }
 }
 
@@ -1138,9 +1127,8 @@ TEST(Events, TheStageHearsItsCuePointsBesideAMovieInASpriteThatTakesNone) {
 // cue point of its frame sound waiting for its turn, which comes once the delay has passed.
 TEST(Events, TheStageHearsItsCuePointsWhileAMovieInASpriteIsHeld) {
   TestBundle bundle;
-  const auto tone = [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); };
-  bundle.write("early.wav", waveFile(22050, 1, 22050, tone, {{50, "early"}}));
-  bundle.write("tone.wav", waveFile(22050, 1, 22050, tone, {{300, "one"}, {500, "two"}}));
+  bundle.write("early.wav", waveFile(22050, 1, 22050, squareTone, {{50, "early"}}));
+  bundle.write("tone.wav", waveFile(22050, 1, 22050, squareTone, {{300, "one"}, {500, "two"}}));
   ASSERT_EQ(bundle.author("b.vmov", R"(
     t = new(#sound)
     t.importFileInto(kWave)
@@ -1156,35 +1144,14 @@ TEST(Events, TheStageHearsItsCuePointsWhileAMovieInASpriteIsHeld) {
                             "on cuePassed channel, number, name\nput #b_cue, name\nend\n"
                             "on exitFrame\nif the ticks < 120 then delay 60\nend"}}),
             "");
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    m = new(#movie)
-    m.fileName = kPath
-    m.scriptsEnabled = TRUE
-    t = new(#sound)
-    t.importFileInto(kWave)
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = kScript
-    beginRecording
-    sprite(1).member = m
-    updateFrame
-    endRecording)",
-                          {{"kScript",
-                            "on startMovie\nsound(2).play(member(2))\nend\n"
-                            "on cuePassed channel, number, name\nput #a_cue, number, name\nend\n"
-                            "on exitFrame\ngo the frame\nend"},
-                           {"kPath", bundle / "b.vmov"},
-                           {"kWave", bundle / "tone.wav"}}),
+  // The outer movie's members: the movie, its script, its frame script and the sound.
+  ASSERT_EQ(authorMovieInASprite(bundle, "t = new(#sound)\nt.importFileInto(kWave)",
+                                 {{"kScript",
+                                   "on startMovie\nsound(2).play(member(4))\nend\n"
+                                   "on cuePassed channel, number, name\nput #a_cue, number, name\nend"},
+                                  {"kWave", bundle / "tone.wav"}}),
             "");
-  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
-  HeadlessPlayer player(bundle);
-  std::string heard;
-  for (int tick = 0; tick < 600 && heard.find("\"early\"") == std::string::npos; ++tick) {
-    player.tick();
-    const std::string said = player.output();
-    if (!said.empty()) heard += (heard.empty() ? "" : "\n") + said;
-  }
-  EXPECT_EQ(heard, "#a_cue 1 \"one\"\n#a_cue 2 \"two\"\n#b_cue \"early\"");
+  EXPECT_EQ(cuesHeard(bundle, "\"early\"", 600), "#a_cue 1 \"one\"\n#a_cue 2 \"two\"\n#b_cue \"early\"");
 }
 
 // What the startMovie of a movie in a sprite changes shows with the frame of the stage around it, and only as that
