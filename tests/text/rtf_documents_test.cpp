@@ -1459,17 +1459,26 @@ put [r contains "\tlul\tx4000 Name", r contains "Date", r contains "\tlhyph", r 
 
 // A paragraph's shading, as word processors write it, is written back as the shading word, so that the export, read
 // again, shades the paragraph in the same grey: 20 and 37 percent of black over white, greys 204 and 161, and all of
-// it, the darkest grey. Before, the export left the shading out and the paragraph read back white.
+// it, the darkest grey. A fill in a colour of the table (`\cbpat`) fills the paragraph in that colour, and is
+// written back so. Before, the export left the shading out and the paragraph read back white, and a fill in a colour
+// was not read.
 TEST(RtfDocuments, AParagraphsShadingSurvivesAnExport) {
-  for (const auto& [shading, grey] : {std::pair{2000, 204}, {3700, 161}, {10000, 1}}) {
-    const std::string document = fmt::format(
-        R"({{\rtf1\ansi{{\fonttbl{{\f0 DejaVu Sans;}}}}\f0\fs24 above\par\pard\shading{} shaded\par\pard below\par}})",
-        shading);
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\shading2000", "204, 204, 204"},
+      {"\\shading3700", "161, 161, 161"},
+      {"\\shading10000", "1, 1, 1"},
+      {"\\cbpat1", "200, 230, 255"},
+  };
+  for (const auto& [words, colour] : cases) {
+    const std::string document =
+        fmt::format(R"({{\rtf1\ansi{{\fonttbl{{\f0 DejaVu Sans;}}}}{{\colortbl;\red200\green230\blue255;}})"
+                    R"(\f0\fs24 above\par\pard{} shaded\par\pard below\par}})",
+                    words);
     EXPECT_EQ(authored("m = new(#text)\nm.rtf = kDocument\nn = new(#text)\nn.rtf = m.rtf\n"
                        "put [m.image.getPixel(200, 25), n.image.getPixel(200, 25), n.image.getPixel(200, 5)]",
                        {{"kDocument", document}}),
-              fmt::format("[rgb({0}, {0}, {0}), rgb({0}, {0}, {0}), rgb(255, 255, 255)]", grey))
-        << shading;
+              fmt::format("[rgb({0}), rgb({0}), rgb(255, 255, 255)]", colour))
+        << words;
   }
 }
 

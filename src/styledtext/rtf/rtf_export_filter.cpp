@@ -310,7 +310,12 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
   // white that make it, rounded up so that reading the word gives the same grey again.
   if (const int64_t shading = format.isTable() ? 0 : format.tableBlock[kTableShading]; shading != 0) {
     const int64_t grey = ((shading & 0xFF) + (shading >> 8 & 0xFF) + (shading >> 16 & 0xFF)) / 3;
-    if (const int64_t part = ((255 - grey) * 10000 + 254) / 255; part > 0) word(RtfParagraph::Shading, part);
+    if ((shading & 0xFF) != (shading >> 8 & 0xFF) || (shading & 0xFF) != (shading >> 16 & 0xFF)) {
+      // A colour, which the background word names in the colour table.
+      word(RtfParagraph::Cbpat, static_cast<int64_t>(colorIndex(unpack(shading))));
+    } else if (const int64_t part = ((255 - grey) * 10000 + 254) / 255; part > 0) {
+      word(RtfParagraph::Shading, part);
+    }
   }
   // A row's alignment places the table, which the row's own words say, and aligns the cells that give none, which
   // each cell's words say: a paragraph's alignment word here would align the text of every cell of the row.
@@ -532,6 +537,11 @@ int16_t SteRTFExportFilter::PrepareExport() {
       if (style.backColor.spare == kSteHighlightMark) addColor(style.backColor);
     }
     for (const SteParagraphRecord& format : doc.paragraphTable) {
+      // A plain paragraph's fill in a colour, not a grey, is named in the table.
+      if (const int64_t fill = format.tableBlock[kTableShading];
+          (fill & 0xFF) != (fill >> 8 & 0xFF) || (fill & 0xFF) != (fill >> 16 & 0xFF)) {
+        addColor(unpack(fill));
+      }
       if (format.tableBlock[kTableColumns] == 0 && format.tableBlock[kTableBorderFlags] == 0) continue;
       addColor(unpack(format.tableBlock[kTableBorderFlags]));
       addColor(unpack(format.tableBlock[kTableShading]));

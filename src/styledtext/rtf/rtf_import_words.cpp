@@ -352,6 +352,15 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
     case RtfParagraph::Shading:
       if (const auto grey = ShadingGrey(word.number)) p.tableBlock[kTableShading] = *grey;
       break;
+    // A background colour from the colour table, as word processors give a paragraph's fill; 0, the table's
+    // automatic colour, is none.
+    case RtfParagraph::Cbpat:
+      if (word.number > 0 && static_cast<size_t>(word.number) < rtfColors_.size()) {
+        const SteColor& c = rtfColors_[static_cast<size_t>(word.number)];
+        const int64_t packed = (c.red >> 8) | (c.green >> 8) << 8 | int64_t{c.blue >> 8} << 16;
+        p.tableBlock[kTableShading] = packed == 0 ? kBlackCellColor : packed;
+      }
+      break;
     case RtfParagraph::Sl:
       if ((importFlags_ & 0x08000000) != 0) {
         p.lineLeading = std::max<int64_t>(std::abs(u) - (groupStyle_.pointSize >> 16), 0);

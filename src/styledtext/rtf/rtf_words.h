@@ -112,8 +112,8 @@ enum class RtfPage : uint16_t {
 inline constexpr int16_t kRtfOutlineLevels = 9;
 
 inline constexpr std::string_view kRtfParagraphWords =
-    "box brdrb brdrcf brdrdb brdrdot brdrl brdrr brdrs brdrsh brdrt brdrth brdrw brsp fi keepn li outlinelevel pagebb "
-    "pard qc qj ql qr ri sa sb shading sl slmult tldot tlhyph tlth tlul tqc tqdec tqr tx ";
+    "box brdrb brdrcf brdrdb brdrdot brdrl brdrr brdrs brdrsh brdrt brdrth brdrw brsp cbpat fi keepn li outlinelevel "
+    "pagebb pard qc qj ql qr ri sa sb shading sl slmult tldot tlhyph tlth tlul tqc tqdec tqr tx ";
 enum class RtfParagraph : uint16_t {
   Box = 1,
   Brdrb = 2,
@@ -128,36 +128,36 @@ enum class RtfParagraph : uint16_t {
   Brdrth = 11,
   Brdrw = 12,
   Brsp = 13,
-  Fi = 14,
-  Keepn = 15,
-  Li = 16,
-  Outlinelevel = 17,  // a heading's level, 0 for the first
-  Pagebb = 18,
-  Pard = 19,
-  Qc = 20,
-  Qj = 21,
-  Ql = 22,
-  Qr = 23,
-  Ri = 24,
-  Sa = 25,
-  Sb = 26,
-  Shading = 27,
-  Sl = 28,
-  Slmult = 29,
-  Tldot = 30,
-  Tlhyph = 31,
-  Tlth = 32,  // a leader of a thick line, read as a line
-  Tlul = 33,  // a leader of a line, as a form's blank to fill in has
-  Tqc = 34,
-  Tqdec = 35,
-  Tqr = 36,
-  Tx = 37,
+  Cbpat = 14,  // a paragraph's background colour
+  Fi = 15,
+  Keepn = 16,
+  Li = 17,
+  Outlinelevel = 18,  // a heading's level, 0 for the first
+  Pagebb = 19,
+  Pard = 20,
+  Qc = 21,
+  Qj = 22,
+  Ql = 23,
+  Qr = 24,
+  Ri = 25,
+  Sa = 26,
+  Sb = 27,
+  Shading = 28,
+  Sl = 29,
+  Slmult = 30,
+  Tldot = 31,
+  Tlhyph = 32,
+  Tlth = 33,  // a leader of a thick line, read as a line
+  Tlul = 34,  // a leader of a line, as a form's blank to fill in has
+  Tqc = 35,
+  Tqdec = 36,
+  Tqr = 37,
+  Tx = 38,
 };
 
 inline constexpr std::string_view kRtfCharacterWords =
     "ansicpg b bk blue caps cb cchs cf chcbpat deflang dn expnd f fcharset fs green highlight i lang nosupersub outl "
-    "plain "
-    "red s scaps shad strike sub super tc tcl uc ul uld uldb ulnone ulw up v xe ";
+    "plain red s scaps shad strike sub super tc tcl uc ul uld uldb ulnone ulw up v xe ";
 enum class RtfCharacter : uint16_t {
   Ansicpg = 1,
   B = 2,
