@@ -490,19 +490,21 @@ TEST(FieldSprites, ABlendOrAMixingInkTakesTheBoxWithTheText) {
 // (darkest, lightest, add, subtract), shows while it has the keyboard focus as the same field beside it does: box,
 // frame and text mixed with the stage alike, or the stage under the text (give or take the rounding of the text's
 // smoothed edges), but for the caret's column; in an ink that mixes by channel, its box's colour is the very same.
-// Before, the field being typed in showed at full strength and on a white box, and then a box in add or subtract pin
-// ink came out a level lighter in each channel than the field's own.
+// Lighten and darken in the sprite's own colours leave the letters as they are, edges and all. Before, the field being
+// typed in showed at full strength and on a white box, and then a box in add or subtract pin ink came out a level
+// lighter in each channel than the field's own; and a field in lighten or darken ink not being typed in showed its
+// letters' edges darker than they are, their coverage counted twice.
 TEST(FieldSprites, AFieldLooksTheSameWhileItIsTypedInto) {
   const struct {
     const char* setting;  // of both sprites
     size_t columns;       // that may differ
     bool exact = false;   // the box's colour, away from the text
-  } kCases[] = {{"blend = 0", 0},      {"blend = 50", 1},     {"ink = 36", 1},
-                {"ink = 1", 1},        {"ink = 39", 1, true}, {"ink = 37", 1, true},
-                {"ink = 38", 1, true}, {"ink = 34", 1, true}, {"ink = 35", 1, true}};
+  } kCases[] = {{"blend = 0", 0},      {"blend = 50", 1},     {"ink = 36", 1},       {"ink = 1", 1},
+                {"ink = 39", 1, true}, {"ink = 37", 1, true}, {"ink = 38", 1, true}, {"ink = 34", 1, true},
+                {"ink = 35", 1, true}, {"ink = 40", 1},       {"ink = 41", 1}};
   for (const auto& [setting, columns, exact] : kCases) {
     SCOPED_TRACE(setting);
-    const std::string framed = "m.border = 1\nm.editable = 1\n";
+    const std::string framed = "m.border = 1\nm.editable = 1\nm.color = rgb(0, 0, 200)\n";
     FieldMovie movie(std::vector<std::string>(2, member("#field", "Hello", 12, framed)),
                      fmt::format("the stageColor = 35\nsprite(1).{0}\nsprite(2).{0}\n"
                                  "the keyboardFocusSprite = 1\nthe selStart = 5\nthe selEnd = 5\n",

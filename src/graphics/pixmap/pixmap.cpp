@@ -194,6 +194,23 @@ bool pix_SetPixel(const PixmapInfo& pixels, int x, int y, ColorRecord color) {
   return pix_SetRawPixel(pixels, x, y, pixels.depth == 16 ? narrowTo15(rgb) : (*old & kAlphaBits) | rgb);
 }
 
+void pix_Unpremultiply(Pixmap& pixmap) {
+  if (pixmap.depth != 32 || !pixmap.hasAlpha()) return;
+  for (int y = 0; y < pixmap.height; ++y) {
+    uint32_t* row = pixmap.row32(y);
+    for (int x = 0; x < pixmap.width; ++x) {
+      const uint32_t pixel = row[x];
+      const uint32_t alpha = pixel >> 24;
+      if (alpha == 0 || alpha == 0xFF) continue;
+      const auto channel = [&](int shift) {
+        return std::min((((pixel >> shift) & 0xFF) * 0xFF + alpha / 2) / alpha, 0xFFu);
+      };
+      row[x] = alpha << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+    }
+  }
+  pixmap.premultiplied = false;
+}
+
 void pix_SetAlpha(Pixmap& pixmap, uint8_t alpha) {
   for (int y = 0; pixmap.depth == 32 && y < pixmap.height; ++y) {
     for (uint32_t& pixel : pixelsOfRow(pixmap, y)) pixel = (pixel & kColorBits) | uint32_t{alpha} << 24;

@@ -100,6 +100,9 @@ bool pix_SetRawPixel(const PixmapInfo& pixels, int x, int y, uint32_t value);
 
 // The alpha bytes of a 32-bit pixmap.
 void pix_SetAlpha(Pixmap& pixmap, uint8_t alpha);
+// Divides the colours of a 32-bit pixmap's partly covered pixels by their alpha, as drawing into it leaves them
+// multiplied.
+void pix_Unpremultiply(Pixmap& pixmap);
 bool pix_SetAlphaFromPixmap(Pixmap& pixmap, const Pixmap& alpha8);
 Ref<Pixmap> pix_NewAlphaPixmap(const Pixmap& pixmap);
 // False when they are all 0 or all 255.

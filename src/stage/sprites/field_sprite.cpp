@@ -160,7 +160,9 @@ bool changesText(const InkParams& ink, MemberRecord& member) {
   return !pushButton && ink.ink != Ink::Copy && ink.ink != Ink::Transparent && ink.ink != Ink::BackgroundTransparent;
 }
 
-// Onto a clear image of the box, then through the sprite's ink.
+// Onto a clear image of the box, then through the sprite's ink. Drawing leaves the letters' edges in their colour
+// multiplied by their coverage; the ink works on the letters' own colour, and the blitter then lays the result over
+// the stage by that coverage.
 void drawTextThroughInk(GfxPort& port, FieldText& text, const GfxRect& box, const InkParams& ink) {
   const Ref<Pixmap> image = pix_NewPixmap(kFormatArgb32, port.colorTable(), box.width(), box.height());
   if (!image) return;
@@ -168,7 +170,9 @@ void drawTextThroughInk(GfxPort& port, FieldText& text, const GfxRect& box, cons
   pix_SetAlpha(*image, 0);
   GfxPort apart(image);
   gfx_SetPortColors(apart, port);
-  if (fld_Draw(apart, text, {}, box.height())) gfx_CopyBits(port, box, apart, image->bounds(), {.ink = ink});
+  if (!fld_Draw(apart, text, {}, box.height())) return;
+  pix_Unpremultiply(*image);
+  gfx_CopyBits(port, box, apart, image->bounds(), {.ink = ink});
 }
 
 // A text's shadow reaches past the text's box by its offset, as far as the inside of the frame.
