@@ -2723,15 +2723,18 @@ TEST(HtmlDocuments, TheSpaceUnderARuleOrATableIsAParagraph) {
 }
 
 // The empty line between a paragraph and a quotation under it, as pandoc and word processors write a quotation after
-// a paragraph, in a list's item too, is exported as a paragraph: pandoc reads the export as it reads the page, and the
-// page reads back with its lines. Before, the line end and the empty line were each exported as a line break, which
-// pandoc read as a hard break after the words ("two\") and, outside a list, an empty line of its own.
+// a paragraph, in a list's item or a table's cell too, is exported as a paragraph: pandoc reads the export as it reads
+// the page, and the page reads back with its lines. Before, the line end and the empty line were each exported as a
+// line break, which pandoc read as a hard break after the words ("two\") and, outside a list, an empty line of its own.
 TEST(HtmlDocuments, TheSpaceAboveAQuotationIsAParagraph) {
   constexpr const char* kPages[] = {
       "<p>two</p><blockquote><p>q</p></blockquote><p>three</p>",
       "<p><b>Ann</b> wrote:</p><blockquote><p>Hi</p><p>there</p></blockquote>",
       "<ol><li><p>one</p></li><li><p>two</p><blockquote><p>q</p></blockquote></li></ol>",
       "<ul><li><p>two</p><p>more</p><blockquote><p>q</p></blockquote>after</li></ul>",
+      // In a cell too, where under words alone the quotation's tag ends their line.
+      "<table border=1><tr><td><p>a</p><blockquote><p>q</p></blockquote></td><td>z</td></tr></table>",
+      "<table border=1><tr><td>x</td><td><b>a</b><blockquote>q</blockquote>after</td></tr></table>",
   };
   // The empty line reads back as a line of the paragraph above it, not of the quotation: its indent draws nothing.
   expectPandocReadsEachExportAsItsPage(kPages, "[n.text = m.text, k.html = n.html]");

@@ -1261,6 +1261,18 @@ bool SteHTMLExportFilter::OutputTextRun() {
           // its tag's.
         } else if (cellTextWritten_ && ruleAt(runStart_ + static_cast<int64_t>(at) + 1)) {
           // So is a rule's after them.
+        } else if (runStart_ + static_cast<int64_t>(at) == blankBeforeQuotation_) {
+          // The empty line above a quotation is the paragraph tag's written at the end of the line before it.
+        } else if (const int64_t next = runStart_ + static_cast<int64_t>(at) + 1;
+                   cellTextWritten_ && htmlClass != static_cast<int64_t>(HtmlClass::Blockquote) &&
+                   endsEmptyLine(next + 1) && inQuotationAt(next + 1)) {
+          // Words, an empty line and a quotation in a cell, as a paragraph above a quotation leaves them: the empty
+          // line is the paragraph's space, as outside a table, where line breaks would read as a hard break more.
+          tag(HtmlStructureTag::P, false, true);
+          blankBeforeQuotation_ = next;
+        } else if (cellTextWritten_ && htmlClass != static_cast<int64_t>(HtmlClass::Blockquote) &&
+                   inQuotationAt(runStart_ + static_cast<int64_t>(at) + 1)) {
+          // Under words alone, the quotation's tag ends their line.
         } else if (htmlClass != static_cast<int64_t>(HtmlClass::PreTag)) {
           tag(HtmlStructureTag::Br, false, true);
         } else if (runStart_ + static_cast<int64_t>(at) == blockLineEndInCell_) {
