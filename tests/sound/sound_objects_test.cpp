@@ -1970,5 +1970,20 @@ TEST(TwoMoviesSounds, TheSoundCutOffByAnotherMoviesReadsAsStopped) {
             "\"stage\" 0 VOID\n\"window\" 3 \"window tone\"");
 }
 
+// A channel's sampleCount is the frames of the sound it plays, also where their length in milliseconds does not come
+// out whole (661 frames at 22,050 Hz last 29.977... ms, 7 at 48,000 Hz 0.1458... ms), in a file that sox writes.
+TEST_F(SoundObjects, TheSampleCountIsTheFramesOfTheSound) {
+  const std::pair<int, int> sounds[] = {{661, 22050}, {661, 11025}, {7, 48000}, {1000, 22050}, {44101, 44100}};
+  for (const auto& [count, rate] : sounds) {
+    const std::string name = fmt::format("t{}_{}.wav", count, rate);
+    ASSERT_TRUE(folder_.run(fmt::format("sox -r {} -n -c 1 -b 16 {} synth {}s sine 2000", rate, name, count)));
+    EXPECT_EQ(run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nsound(1).play(m)\n"
+                              "put [sound(1).sampleCount, sound(1).sampleRate]\nsound(1).stop()",
+                              folder_ / name)),
+              fmt::format("[{}, {}]", count, rate))
+        << name;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

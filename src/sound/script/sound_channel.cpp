@@ -67,6 +67,14 @@ bool sameFormat(const SoundDescription& a, const SoundDescription& b) {
   return a.iFrameRate == b.iFrameRate && a.iNumChannels == b.iNumChannels && a.iBitsPerSample == b.iBitsPerSample;
 }
 
+// The frames that a sound's span from its start to its end time holds. The times are milliseconds that seldom come out
+// whole, so a span of a whole number of frames can come back from them a hair short of it, and that hair is no frame.
+int64_t framesBetween(const QueueItem& item) {
+  const double frames =
+      (item.endTime - item.startTime) * static_cast<double>(item.description.iFrameRate) / kMillisecondsPerSecond;
+  return frames > 0 ? static_cast<int64_t>(frames + 1e-6) : 0;
+}
+
 }  // namespace
 
 ZunResult QueueStream::Read(MutableByteSpan buffer, size_t* count) {
@@ -166,6 +174,7 @@ void CSoundChannel::refreshCopy(const QueueItem& item, int64_t loopPlays) {
   published_.loopStartTime = static_cast<float>(item.loopStartTime);
   published_.loopEndTime = static_cast<float>(item.loopEndTime);
   published_.endTime = static_cast<float>(item.endTime);
+  published_.sampleCount = framesBetween(item);
   if (copy_.loopCount >= 1) timeTarget_ = whole(ChannelEndOf(loopPlays));
   rearm();
 }
@@ -236,6 +245,7 @@ void CSoundChannel::BeginSound(const RingItem& sound, uint32_t channelTime) {
                 .loopStartTime = static_cast<float>(item.loopStartTime),
                 .loopEndTime = static_cast<float>(item.loopEndTime),
                 .endTime = static_cast<float>(item.endTime),
+                .sampleCount = framesBetween(item),
                 .loopCount = item.loopCount,
                 .loopsRemaining = item.loopCount,
                 .rateShift = item.rateShift,

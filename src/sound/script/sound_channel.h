@@ -42,6 +42,7 @@ struct PublishedSound {
   float loopStartTime = 0;
   float loopEndTime = 0;
   float endTime = 0;
+  int64_t sampleCount = 0;  // the frames from startTime to endTime, counted from the times at full precision
   int64_t loopCount = 1;
   int64_t loopsRemaining = 0;
   double rateShift = 0;

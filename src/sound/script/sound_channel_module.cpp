@@ -121,14 +121,7 @@ struct SoundObjectProperties {
        }>},
       {"currentChannel", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, o.channel_ + 1); }},
       {"channelCount", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, sound(o).format.iNumChannels); }},
-      {"sampleCount",
-       [](CSoundChannel& o, ScriptValue& v) {
-         const PublishedSound& published = sound(o);
-         return integer(
-             o, v,
-             static_cast<int64_t>(static_cast<double>(published.endTime - published.startTime) *
-                                  static_cast<double>(published.format.iFrameRate) / kMillisecondsPerSecond));
-       }},
+      {"sampleCount", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, sound(o).sampleCount); }},
       {"sampleRate", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, sound(o).format.iFrameRate); }},
       {"sampleSize", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, sound(o).format.iBitsPerSample); }},
       {"mostRecentCuePoint",
