@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iomanip>
 #include <map>
+#include <ranges>
 #include <sstream>
 
 #include "platform/base/byte_reader.h"
@@ -490,25 +491,39 @@ TEST(FieldSprites, ABlendOrAMixingInkTakesTheBoxWithTheText) {
 // (darkest, lightest, add, subtract), shows while it has the keyboard focus as the same field beside it does: box,
 // frame and text mixed with the stage alike, or the stage under the text (give or take the rounding of the text's
 // smoothed edges), but for the caret's column; in an ink that mixes by channel, its box's colour is the very same.
-// Lighten and darken in the sprite's own colours leave the letters as they are, edges and all. Before, the field being
-// typed in showed at full strength and on a white box, and then a box in add or subtract pin ink came out a level
-// lighter in each channel than the field's own; and a field in lighten or darken ink not being typed in showed its
-// letters' edges darker than they are, their coverage counted twice.
+// Lighten and darken recolour the letters alike, by the sprite's colours, and leave their edges as they are. Before,
+// the field being typed in showed at full strength and on a white box, and then a box in add or subtract pin ink came
+// out a level lighter in each channel than the field's own; a field in lighten or darken ink not being typed in showed
+// its letters' edges darker than they are, their coverage counted twice, and one being typed in showed them in their
+// own colour.
 TEST(FieldSprites, AFieldLooksTheSameWhileItIsTypedInto) {
   const struct {
-    const char* setting;  // of both sprites
+    const char* setting;  // of both sprites, a few apart by "; "
     size_t columns;       // that may differ
     bool exact = false;   // the box's colour, away from the text
-  } kCases[] = {{"blend = 0", 0},      {"blend = 50", 1},     {"ink = 36", 1},       {"ink = 1", 1},
-                {"ink = 39", 1, true}, {"ink = 37", 1, true}, {"ink = 38", 1, true}, {"ink = 34", 1, true},
-                {"ink = 35", 1, true}, {"ink = 40", 1},       {"ink = 41", 1}};
+  } kCases[] = {{"blend = 0", 0},
+                {"blend = 50", 1},
+                {"ink = 36", 1},
+                {"ink = 1", 1},
+                {"ink = 39", 1, true},
+                {"ink = 37", 1, true},
+                {"ink = 38", 1, true},
+                {"ink = 34", 1, true},
+                {"ink = 35", 1, true},
+                {"ink = 40", 1},
+                {"ink = 41", 1},
+                {"ink = 40; bgColor = rgb(255, 128, 0); color = rgb(0, 60, 80)", 1},
+                {"ink = 41; bgColor = rgb(255, 128, 0); color = rgb(0, 60, 80)", 1}};
   for (const auto& [setting, columns, exact] : kCases) {
     SCOPED_TRACE(setting);
     const std::string framed = "m.border = 1\nm.editable = 1\nm.color = rgb(0, 0, 200)\n";
-    FieldMovie movie(std::vector<std::string>(2, member("#field", "Hello", 12, framed)),
-                     fmt::format("the stageColor = 35\nsprite(1).{0}\nsprite(2).{0}\n"
-                                 "the keyboardFocusSprite = 1\nthe selStart = 5\nthe selEnd = 5\n",
-                                 setting));
+    std::string sprites;
+    for (const auto each : std::views::split(std::string_view(setting), std::string_view("; "))) {
+      sprites += fmt::format("sprite(1).{0}\nsprite(2).{0}\n", std::string_view(each.begin(), each.end()));
+    }
+    FieldMovie movie(
+        std::vector<std::string>(2, member("#field", "Hello", 12, framed)),
+        "the stageColor = 35\n" + sprites + "the keyboardFocusSprite = 1\nthe selStart = 5\nthe selEnd = 5\n");
     const GfxRect& typed = movie.rect(0);
     const GfxPoint apart = movie.rect(1).topLeft() - typed.topLeft();
     std::map<int, int> differing;  // by column

@@ -1,5 +1,8 @@
 #include "graphics/blit/blit_state.h"
 
+#include <algorithm>
+
+#include "graphics/blit/blitter.h"
 #include "platform/drawing/pixel_formats.h"
 
 namespace ruvi {
@@ -100,6 +103,14 @@ std::array<uint32_t, 3> blt_ColorToLightenChannels(ColorRecord color, const Colo
   return {redOf(pixel) * 256 / 255, greenOf(pixel) * 256 / 255, blueOf(pixel) * 256 / 255};
 }
 
+void setLightenConstants(const InkParams& ink, const ColorTable* table, InkConstants& c) {
+  c.lightenFactor = blt_ColorToLightenChannels(ink.tintColor, table);
+  c.lightenAddend = blt_ColorToLightenChannels(ink.offsetColor, table);
+  if (ink.ink == Ink::Lighten) {
+    for (size_t i = 0; i < c.lightenAddend.size(); ++i) c.lightenAddend[i] += 256 - c.lightenFactor[i];
+  }
+}
+
 void setColorConstants(const BlitRequest& r, WorkFormat format, InkConstants& c) {
   c.foreColor = blt_ColorToPixel32(r.colors.fore, r.dstTable);
   c.backColor = blt_ColorToPixel32(r.colors.back, r.dstTable);
@@ -111,11 +122,7 @@ void setColorConstants(const BlitRequest& r, WorkFormat format, InkConstants& c)
   }
   c.sourceAlphaFill = r.src.hasAlpha() ? 0 : kAlphaBits;
 
-  c.lightenFactor = blt_ColorToLightenChannels(r.ink.tintColor, r.dstTable);
-  c.lightenAddend = blt_ColorToLightenChannels(r.ink.offsetColor, r.dstTable);
-  if (r.ink.ink == Ink::Lighten) {
-    for (size_t i = 0; i < c.lightenAddend.size(); ++i) c.lightenAddend[i] += 256 - c.lightenFactor[i];
-  }
+  setLightenConstants(r.ink, r.dstTable, c);
 }
 
 RowWriter chooseWriter(const BlitRequest& r, const BlitState& state) {
@@ -149,6 +156,18 @@ std::optional<BlitState> planBlit(const BlitRequest& r) {
     setColorConstants(r, state.format, state.constants);
   }
   return state;
+}
+
+ColorRecord blt_TintColor(const InkParams& ink, ColorRecord color, const ColorTable* table) {
+  if (ink.ink != Ink::Lighten && ink.ink != Ink::Darken) return color;
+  InkConstants c;
+  setLightenConstants(ink, table, c);
+  const uint32_t pixel = blt_ColorToPixel32(color, table);
+  const auto channel = [&](size_t i, int shift) {
+    const uint32_t value = (pixel >> shift) & 0xFF;
+    return static_cast<uint8_t>(std::min(c.lightenAddend[i] + (c.lightenFactor[i] * value >> 8), 255u));
+  };
+  return ColorRecord::fromRgb(channel(0, 16), channel(1, 8), channel(2, 0));
 }
 
 }  // namespace ruvi

@@ -29,5 +29,8 @@ struct BlitRequest {
 
 // False, with nothing drawn, for an unknown depth or ink or a missing table. Not re-entrant.
 bool blt_CopyPixels(const BlitRequest& request);
+// The colour that lighten and darken make of `color`, by the ink's tint and offset colours as a copy takes them; any
+// other ink leaves it as it is.
+ColorRecord blt_TintColor(const InkParams& ink, ColorRecord color, const ColorTable* table);
 
 }  // namespace ruvi

@@ -59,10 +59,11 @@ bool fld_Draw(GfxPort& port, FieldText& text, GfxPoint origin, int32_t height, b
 bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env, EditedLook look) {
   const TextStyle& style = fld_GetStyleAt(text, 0);
   if (!style.font || !fld_Layout(text)) return false;
+  const auto shown = [&look](ColorRecord color) { return look.recolor ? look.recolor(color) : color; };
   EditableText field{.box = boxOf(text, origin, height),
                      .font = style.font,
                      .text = text.chars,
-                     .color = style.color,
+                     .color = shown(style.color),
                      .background = text.layout.background,
                      .opacity = look.opacity,
                      .paintsBackground = look.background,
@@ -90,8 +91,8 @@ bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScrip
   for (const StyleRun& run : text.runs) {
     const TextStyle& each = fld_GetStyleAt(text, run.start);
     if (each.font) {
-      field.runs.push_back({static_cast<size_t>(run.start), each.font->font, blt_ColorToPixel32(each.color, nullptr),
-                            (each.face & kFaceUnderline) != 0});
+      field.runs.push_back({static_cast<size_t>(run.start), each.font->font,
+                            blt_ColorToPixel32(shown(each.color), nullptr), (each.face & kFaceUnderline) != 0});
     }
   }
   fld_ShowEditor(env, field);

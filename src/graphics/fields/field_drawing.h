@@ -1,6 +1,8 @@
 // Drawing a field's text, or handing it to the editor that lies over the field while the user types.
 #pragma once
 
+#include <functional>
+
 #include "graphics/fields/field_text.h"
 #include "platform/base/geometry.h"
 #include "platform/input/text_view.h"
@@ -19,6 +21,8 @@ struct EditedLook {
   int32_t opacity = 255;
   bool background = true;
   TextView::Look::Mix mix = TextView::Look::Mix::Over;
+  // What the sprite's ink makes of the text's colours, when it recolours them.
+  std::function<ColorRecord(ColorRecord)> recolor;
 };
 
 // In place of fld_Draw for the field that has the keyboard focus in `env`: the editor over the field shows its text and

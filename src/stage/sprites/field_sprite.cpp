@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "graphics/blit/blitter.h"
 #include "graphics/fields/field_drawing.h"
 #include "graphics/port/port_copy.h"
 #include "graphics/port/port_drawing.h"
@@ -234,10 +235,12 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
   const PortStateScope state(port);
   if (!gfx_ClipPortToRect(port, box)) return;
   if (editing) {
-    fld_DrawEdited(*text, inWindow(stage, box.offset(-apart)).topLeft(), box.height(), *stage.movie->scriptEnv,
-                   {.opacity = opacityOf(sprite.inkParams),
-                    .background = paintsBackground(sprite, member),
-                    .mix = mixOf(sprite.inkParams)});
+    fld_DrawEdited(
+        *text, inWindow(stage, box.offset(-apart)).topLeft(), box.height(), *stage.movie->scriptEnv,
+        {.opacity = opacityOf(sprite.inkParams),
+         .background = paintsBackground(sprite, member),
+         .mix = mixOf(sprite.inkParams),
+         .recolor = [&](ColorRecord color) { return blt_TintColor(sprite.inkParams, color, port.colorTable()); }});
   } else {
     if (inked && !shadowed && changesText(sprite.inkParams, member)) {
       drawTextThroughInk(port, *text, box, sprite.inkParams);
