@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <span>
 #include <string>
@@ -770,6 +771,38 @@ TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirFontAndSize) {
   EXPECT_NE(said.find("<font face=\"Liberation Serif\" size=4 color=\"#2F5496\"><b>Heading</b></font>"),
             std::string::npos)
       << said;
+}
+
+// Words that a mail program highlights, in a span whose own style gives a background colour (rgb() as a web mail
+// writes it, a name as a desktop mail program does), are drawn on that colour from their first letter to their last,
+// and the rich text export writes the highlight; a transparent background and a block's background are not drawn
+// behind the words. Before, a span's background was not read, and rgb() colours were read as no colour.
+TEST(HtmlDocuments, AHighlightedSpanIsDrawnOnItsColour) {
+  const std::string page =
+      "<div>plain <span style=\"background-color: rgb(255, 255, 0);\">marked <b>bold</b></span> after "
+      "<span style='background:lime;mso-highlight:lime'>desk</span> <span style='background-color:transparent'>"
+      "clear</span></div><div style='background-color:#ff0000'>block</div>";
+  // The first and last columns of the first line under each colour, and where the member puts the words' edges.
+  const std::string script =
+      "m = new(#text)\nm.width = 400\nm.html = kPage\ni = m.image\nh = m.charPosToLoc(7).locV - 4\n"
+      "found = [:]\nrepeat with x = 0 to 399\nc = i.getPixel(x, h)\n"
+      "if c = rgb(255, 255, 0) or c = rgb(0, 255, 0) then\nif voidP(found[c]) then found[c] = [x, x]\n"
+      "found[c][2] = x + 1\nend if\nend repeat\n"
+      "put [found[rgb(255, 255, 0)], [m.charPosToLoc(7).locH, m.charPosToLoc(18).locH], found[rgb(0, 255, 0)], "
+      "[m.charPosToLoc(25).locH, m.charPosToLoc(29).locH], i.getPixel(m.charPosToLoc(31).locH + 5, h) = "
+      "i.getPixel(399, h), i.getPixel(5, m.linePosToLocV(2) - 4) = i.getPixel(399, h)]\n"
+      "put m.rtf contains \"\\highlight\"";
+  const std::string said = authored(script, {{"kPage", page}});
+  int a1 = 0, a2 = 0, b1 = 0, b2 = 0, c1 = 0, c2 = 0, d1 = 0, d2 = 0;
+  ASSERT_EQ(
+      std::sscanf(said.c_str(), "[[%d, %d], [%d, %d], [%d, %d], [%d, %d]", &a1, &a2, &b1, &b2, &c1, &c2, &d1, &d2), 8)
+      << said;
+  EXPECT_NEAR(a1, b1, 1);
+  EXPECT_NEAR(a2, b2, 1);
+  EXPECT_NEAR(c1, d1, 1);
+  EXPECT_NEAR(c2, d2, 1);
+  // The transparent span and the block stand on the page's own background.
+  EXPECT_NE(said.find("], 1, 1]\n1"), std::string::npos) << said;
 }
 
 // A span whose own style keeps blanks (white-space pre or pre-wrap) keeps its tabs, its runs of blanks and its line

@@ -703,6 +703,8 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
           // A block whose style keeps blanks, as a mail program's plain text, keeps them in its words as a span does.
           blockBlanks_.push_back(words.keepsBlanks ? std::optional(std::exchange(keepWhiteSpace_, *words.keepsBlanks))
                                                    : std::nullopt);
+          // A block's background fills the block in a browser, not its words: it is no highlight.
+          words.highlight.reset();
           blockLooks_.push_back(takeLook(tag, words));
           tag.looks = blockLooks_.back();
         } else if (!blockLooks_.empty()) {
@@ -824,7 +826,8 @@ int16_t SteHTMLImportFilter::endBlock() {
 bool SteHTMLImportFilter::takeLook(HtmlTag& tag, HtmlTag& styled) {
   const auto given = [&](HtmlStyleAttr a) { return styled.find(static_cast<int16_t>(a)) != nullptr; };
   const bool looks = given(HtmlStyleAttr::Color) || given(HtmlStyleAttr::Face) || given(HtmlStyleAttr::Size) ||
-                     styled.bold || styled.italic || styled.underline || styled.struck || styled.shift;
+                     styled.bold || styled.italic || styled.underline || styled.struck || styled.shift ||
+                     styled.highlight;
   if (!looks) return false;
   std::erase_if(styled.attributes, [](const HtmlAttribute& a) {
     return a.code != static_cast<int16_t>(HtmlStyleAttr::Color) &&
@@ -837,6 +840,7 @@ bool SteHTMLImportFilter::takeLook(HtmlTag& tag, HtmlTag& styled) {
   tag.struck = styled.struck;
   tag.shift = styled.shift;
   tag.points = styled.points;
+  tag.highlight = styled.highlight;
   return true;
 }
 
@@ -1060,6 +1064,11 @@ void SteHTMLImportFilter::takeInlineStyle(HtmlTag& tag, std::string_view list, s
       }
       std::erase_if(tag.attributes, [&](const HtmlAttribute& a) { return a.code == face; });
       tag.attributes.push_back({face, names});
+    }
+    // A colour alone; a background of a picture, "transparent" or "none" gives none.
+    if ((property == "background-color" || property == "background") &&
+        (value.starts_with('#') || value.starts_with("rgb") || html_ColorByName(value))) {
+      if (const auto rgb = rgbFrom(value)) tag.highlight = *rgb;
     }
     if (property == "font-size") tag.points = pointsOf(value);
     if (property == "font-weight") tag.bold = boldWeight(value);

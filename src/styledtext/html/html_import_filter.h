@@ -43,6 +43,8 @@ struct HtmlTag {
   std::optional<double> points;  // the size its own style gives in a length, which its size step only comes near
   // Whether its own style's white-space keeps blanks, tabs and line ends as written (pre, pre-wrap), or not.
   std::optional<bool> keepsBlanks;
+  // The background colour its own style gives a span's words, drawn behind them as a highlight.
+  std::optional<uint32_t> highlight;
   bool looks = false;  // a block whose own style gives its words a look, as a font tag would
 
   const HtmlAttribute* find(int16_t attribute) const;
