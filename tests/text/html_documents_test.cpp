@@ -2765,6 +2765,9 @@ TEST(HtmlDocuments, TheSpaceAboveAQuotationIsAParagraph) {
       "<p><b>Ann</b> wrote:</p><blockquote><p>Hi</p><p>there</p></blockquote>",
       "<ol><li><p>one</p></li><li><p>two</p><blockquote><p>q</p></blockquote></li></ol>",
       "<ul><li><p>two</p><p>more</p><blockquote><p>q</p></blockquote>after</li></ul>",
+      // A quotation that opens with a preformatted block or a heading.
+      "<p>a</p><blockquote><pre>x  y</pre></blockquote>",
+      "<p>a</p><blockquote><h3>Notes</h3><p>q</p></blockquote>",
       // In a cell too, where under words alone the quotation's tag ends their line.
       "<table border=1><tr><td><p>a</p><blockquote><p>q</p></blockquote></td><td>z</td></tr></table>",
       "<table border=1><tr><td>x</td><td><b>a</b><blockquote>q</blockquote>after</td></tr></table>",

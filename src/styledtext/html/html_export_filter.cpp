@@ -1206,11 +1206,12 @@ bool SteHTMLExportFilter::OutputTextRun() {
                      textWritten_ && at + 1 == text.size() &&
                      htmlClass != static_cast<int64_t>(HtmlClass::Blockquote) &&
                      (openLists_.empty() || openLists_.back() != kHtmlListDefinitions) && endsEmptyLine(next + 1) &&
-                     next + 1 < ste_GetTextLength(document()) && inQuotationAt(next + 1) &&
+                     next + 1 < ste_GetTextLength(document()) &&
                      quotationDepthAt(next + 1) > quotationDepth(paragraph, htmlClass)) {
-            // Words, an empty line and a quotation, as a paragraph above a quotation leaves them: the empty line is
-            // the space between the paragraph and the quotation, a paragraph's, as in the page. Line breaks there
-            // would read as the words' hard break and an empty line of their own.
+            // Words, an empty line and a quotation (its words, its heading or its preformatted block), as a paragraph
+            // above a quotation leaves them: the empty line is the space between the paragraph and the quotation, a
+            // paragraph's, as in the page. Line breaks there would read as the words' hard break and an empty line of
+            // their own.
             // A definition's later lines each begin a definition of their own, and are left so.
             tag(HtmlStructureTag::P, false, true);
             blankBeforeQuotation_ = next;
