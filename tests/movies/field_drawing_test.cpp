@@ -868,6 +868,41 @@ TEST(FieldSprites, AFieldBeingTypedInGoesWithItsSprite) {
   }
 }
 
+// A field that a script empties shows empty, also while it is being typed in, as a typing lesson empties the line it
+// takes at each Return. Before, the field being typed in went on showing its old text until the next key.
+TEST(FieldSprites, AFieldThatAScriptEmptiesShowsEmpty) {
+  for (const bool typing : {true, false}) {
+    SCOPED_TRACE(typing);
+    TestBundle bundle;
+    ASSERT_EQ(
+        bundle.author("a.vmov",
+                      "m = new(#field)\nm.text = \"hello\"\nm.editable = 1\nm.border = 1\n"
+                      "m.boxType = #fixed\nm.rect = rect(0, 0, 200, 20)\nbeginRecording\n"
+                      "sprite(1).member = m\nsprite(1).loc = point(20, 20)\nupdateFrame\nendRecording\n"
+                      "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript",
+                      {{"kScript", fmt::format("global gFrames\non startMovie\n{}end\non enterFrame\n"
+                                               "gFrames = gFrames + 1\nif gFrames = 3 then member(1).text = \"\"\n"
+                                               "end\non exitFrame\ngo the frame\nend\n",
+                                               typing ? "the keyboardFocusSprite = 1\n" : "")}}),
+        "");
+    HeadlessPlayer player(bundle);
+    // The letters, right of where a caret stands at the start.
+    const auto darkInBox = [&player] {
+      const Frame frame = player.engine().window().shown();
+      int dark = 0;
+      for (int32_t y = 22; y < 39; ++y) {
+        for (int32_t x = 25; x < 218; ++x) dark += (frame.at(x, y) & 0xFF) < 0x80;
+      }
+      return dark;
+    };
+    ASSERT_TRUE(player.tick(1));
+    EXPECT_GT(darkInBox(), 20);
+    ASSERT_TRUE(player.tick(10));
+    EXPECT_EQ(player.output(), "");
+    EXPECT_EQ(darkInBox(), 0);
+  }
+}
+
 // A character that no installed font has, as a private-use one, is drawn and measured as the replacement character:
 // the rest of the text shows and lays out around it, where the whole field came out blank with no lines.
 TEST(FieldSprites, ACharacterThatNoFontHasStandsAsTheReplacement) {

@@ -58,7 +58,9 @@ bool fld_Draw(GfxPort& port, FieldText& text, GfxPoint origin, int32_t height, b
 
 bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env, EditedLook look) {
   const TextStyle& style = fld_GetStyleAt(text, 0);
-  if (!style.font || !fld_Layout(text)) return false;
+  // An empty text has no lines to lay out, and the editor is given it all the same, so that a field that a script
+  // empties while it is typed in shows empty.
+  if (!style.font || (!fld_Layout(text) && !text.chars.empty())) return false;
   const auto shown = [&look](ColorRecord color) { return look.recolor ? look.recolor(color) : color; };
   EditableText field{.box = boxOf(text, origin, height),
                      .font = style.font,
