@@ -775,12 +775,12 @@ TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirFontAndSize) {
 
 // Words that a mail program highlights, in a span whose own style gives a background colour (rgb() as a web mail
 // writes it, a name as a desktop mail program does), are drawn on that colour from their first letter to their last,
-// and the rich text export writes the highlight; a transparent background and a block's background are not drawn
+// and the rich text export writes the highlight; a background of no alpha and a block's background are not drawn
 // behind the words. Before, a span's background was not read, and rgb() colours were read as no colour.
 TEST(HtmlDocuments, AHighlightedSpanIsDrawnOnItsColour) {
   const std::string page =
       "<div>plain <span style=\"background-color: rgb(255, 255, 0);\">marked <b>bold</b></span> after "
-      "<span style='background:lime;mso-highlight:lime'>desk</span> <span style='background-color:transparent'>"
+      "<span style='background:lime;mso-highlight:lime'>desk</span> <span style='background-color: rgba(0, 0, 0, 0)'>"
       "clear</span></div><div style='background-color:#ff0000'>block</div>";
   // The first and last columns of the first line under each colour, and where the member puts the words' edges.
   const std::string script =

@@ -1065,10 +1065,15 @@ void SteHTMLImportFilter::takeInlineStyle(HtmlTag& tag, std::string_view list, s
       std::erase_if(tag.attributes, [&](const HtmlAttribute& a) { return a.code == face; });
       tag.attributes.push_back({face, names});
     }
-    // A colour alone; a background of a picture, "transparent" or "none" gives none.
+    // A colour alone, read as the colour of the text is; a picture, "transparent", "none" or a colour of no alpha
+    // gives none.
     if ((property == "background-color" || property == "background") &&
         (value.starts_with('#') || value.starts_with("rgb") || html_ColorByName(value))) {
-      if (const auto rgb = rgbFrom(value)) tag.highlight = *rgb;
+      const std::string_view alpha = trimmed(std::string_view(value).substr(value.find_last_of(",/(") + 1));
+      const bool clear = value.starts_with("rgba(") && (alpha == "0)" || alpha == "0%)" || alpha == "0.0)");
+      if (const auto written = attributeColor(value); written && !clear) {
+        if (const auto rgb = rgbFrom(*written)) tag.highlight = *rgb;
+      }
     }
     if (property == "font-size") tag.points = pointsOf(value);
     if (property == "font-weight") tag.bold = boldWeight(value);

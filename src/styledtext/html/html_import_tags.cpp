@@ -8,7 +8,6 @@
 #include <cmath>
 #include <iterator>
 #include <utility>
-#include <vector>
 
 #include "platform/text/text.h"
 #include "styledtext/blocks/block_table.h"
@@ -151,25 +150,6 @@ std::optional<uint32_t> SteHTMLImportFilter::rgbFrom(std::string_view value) {
     if ((digits.size() == 4 || digits.size() == 5) && parseHex(digits)) *rgb <<= 4 * (6 - digits.size());
   } else if (const auto named = html_ColorByName(word)) {
     rgb = named;
-  } else if (word.starts_with("rgb(") || word.starts_with("rgba(")) {
-    // Three channels of 0 to 255 or percentages, as styles write them; a fourth, the alpha, of 0 is no colour.
-    std::vector<double> channels;
-    std::string_view rest = std::string_view(word).substr(word.find('(') + 1);
-    while (!rest.empty() && rest.front() != ')') {
-      const size_t end = std::min(rest.find_first_of(",/ )"), rest.size());
-      if (const std::string_view part = rest.substr(0, end); !part.empty()) {
-        double number = 0;
-        const auto [ptr, error] = std::from_chars(part.data(), part.data() + part.size(), number);
-        if (error != std::errc()) break;
-        if (ptr != part.data() + part.size() && *ptr == '%') number = number * (channels.size() < 3 ? 2.55 : 0.01);
-        channels.push_back(number);
-      }
-      rest.remove_prefix(std::min(end + 1, rest.size()));
-    }
-    if (channels.size() >= 3 && (channels.size() < 4 || channels[3] > 0)) {
-      const auto byte = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
-      rgb = byte(channels[0]) << 16 | byte(channels[1]) << 8 | byte(channels[2]);
-    }
   } else {
     rgb = parseHex(word);
   }
