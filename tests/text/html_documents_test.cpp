@@ -2622,6 +2622,18 @@ TEST(HtmlDocuments, AQuotationInAnItemOfAQuotedListStandsInBoth) {
             "> 1.  Point one\n>\n>     > quoted words\n>\n>     my answer\n>\n> 2.  Point two\n\nThanks\n");
 }
 
+// A quotation that ends the last item of a quoted list, as a mail quotes a reply whose last point quoted, closes in
+// the item, before the list and the quotation around it: pandoc reads the export as it reads the page, the item's
+// number kept. Before, the export closed the list inside the inner quotation, and pandoc read the item as words.
+TEST(HtmlDocuments, AQuotationThatEndsAQuotedListsLastItemClosesInIt) {
+  constexpr const char* kTight[] = {"<blockquote><ol><li>a<blockquote>q</blockquote></li></ol></blockquote>"};
+  expectPandocReadsEachExportAsItsPage(kTight);
+  // The empty line above the inner quotation reads back in the format of the line above it (it draws nothing).
+  constexpr const char* kLoose[] = {
+      "<blockquote type=\"cite\"><ol><li><p>a</p><blockquote><p>q</p></blockquote></li></ol></blockquote><p>b</p>"};
+  expectPandocReadsEachExportAsItsPage(kLoose, "[n.text = m.text, k.html = n.html]");
+}
+
 // A list in a quotation in a list's item, as a mail quotes a reply's bulleted points under a numbered one, is exported
 // in the quotation in the item, each item at its level, so that pandoc reads the export as it reads the page.
 // Before, its items were taken for a list at the outer list's level: the export closed the outer list inside the

@@ -298,6 +298,7 @@ void SteHTMLExportFilter::settleInnerQuotations(int64_t inner) {
   }
   for (; innerQuotations_ > inner; --innerQuotations_) tag(HtmlStyleTag::Blockquote, true);
   for (; innerQuotations_ < inner; ++innerQuotations_) tag(HtmlStyleTag::Blockquote);
+  innerQuotationLists_.resize(static_cast<size_t>(innerQuotations_), openLists_.size());
 }
 
 bool SteHTMLExportFilter::definitionsStayInQuotation(int64_t offset) {
@@ -338,6 +339,10 @@ void SteHTMLExportFilter::closeClass(int64_t htmlClass, bool keepQuotation) {
   if (htmlClass <= 0 || htmlClass > 14) return;
   // The lists and quotations inside the outermost quotation end before it, and an aligned line in them.
   const auto endInside = [&] {
+    // A quotation opened inside an item of those lists closes before them, from the inside out.
+    while (innerQuotations_ > 0 && openLists_.size() > listsAtQuotation_ &&
+           innerQuotationLists_[static_cast<size_t>(innerQuotations_ - 1)] >= openLists_.size())
+      settleInnerQuotations(innerQuotations_ - 1);
     if (openLists_.size() > listsAtQuotation_) {
       if (alignWord(alignment_)) {
         closeAlignment();

@@ -65,6 +65,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   // Opens or closes the quotations inside the outermost one, whose tag is the class's, to hold `inner` of them.
   void settleInnerQuotations(int64_t inner);
   int64_t innerQuotations_ = 0;
+  std::vector<size_t> innerQuotationLists_;  // for each quotation open inside another, the lists open around it
   // Whether a paragraph of a quotation is a list's inside the quotation, not a quotation inside a list's item.
   bool listInQuotation(const SteParagraphRecord& paragraph, int64_t htmlClass, int64_t offset);
   // Whether the lists' paragraphs from the one at `offset` on, to the first outside lists, are all the quotation's.
