@@ -119,23 +119,24 @@ TEST(WorldMember, PointsInItsUserDataKeepTheirFractions) {
             "#integer #float");
 }
 
-// A symbol or a string in a member's userData that is longer than the saved movie keeps, 255 bytes for a symbol's name
-// and 32,767 for a string, comes back cut at a whole character: a symbol of 200 "ä" as the first 127 and a string of
-// 20,000 as the first 16,383, the same symbol wherever it stands. Before, each was cut inside a character and ended in
-// its first byte alone, a broken character that read as "Ã" (charToNum 195).
-TEST(WorldMember, LongSymbolsAndStringsInItsUserDataComeBackCutAtAWholeCharacter) {
+// A symbol in a member's userData whose name is longer than the saved movie keeps, 255 bytes, comes back cut at a whole
+// character: a symbol of 200 "ä" as the first 127, the same symbol wherever it stands. A string comes back whole,
+// however long: 20,000 "ä" (40,000 bytes) as 20,000. Before, a symbol was cut inside a character and ended in its
+// first byte alone, a broken character that read as "Ã" (charToNum 195); and a string past 32,767 bytes came back cut
+// there, its end lost, though the movie held all of it.
+TEST(WorldMember, LongSymbolsComeBackCutAtAWholeCharacterAndLongStringsWhole) {
   std::string letters;
   for (int i = 0; i < 200; ++i) letters += "\xC3\xA4";
   TestBundle bundle;
   bundle.author("a.vmov",
                 "s = \"\"\nrepeat with i = 1 to 100\n  put kLetters after s\nend repeat\n"
-                "m = new(#quellarin3d)\nm.userData = [symbol(kLetters), [#at: symbol(kLetters)], s]\n"
+                "m = new(#quellarin3d)\nm.userData = [symbol(kLetters), [#at: symbol(kLetters)], s & \"end\"]\n"
                 "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
                 {{"kLetters", letters},
                  {"kMovieScript",
                   "on startMovie\nd = member(1).userData\nrepeat with t in [string(d[1]), d[3]]\n"
                   "  put length(t), charToNum(t.char[length(t)])\nend repeat\nput d[2].at = d[1]\nend"}});
-  EXPECT_EQ(playedFirstFrames(bundle), "127 228\n16383 228\n1");
+  EXPECT_EQ(playedFirstFrames(bundle), "127 228\n20003 100\n1");
 }
 
 // A member linked to a world file keeps only its link in the movie, and reads its world from the file when the movie

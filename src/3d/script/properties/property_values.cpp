@@ -9,9 +9,9 @@
 namespace ruvi::property_values {
 namespace {
 
-// The bytes of a symbol's name and of a string that a stream keeps, cut at a whole character.
+// The bytes of a symbol's name that a stream keeps, cut at a whole character. A string is kept whole, as long as the
+// writer wrote it.
 constexpr size_t kLongestSymbol = 255;
-constexpr size_t kLongestString = 32767;
 constexpr uint32_t kSymbolIndexBit = 0x80000000;
 // Lists in a stream nest no deeper than this; a deeper one ends the read.
 constexpr int kDeepestList = 64;
@@ -177,7 +177,7 @@ ZunResult readValue(ByteReader& in, ScriptValue& out, HostValues& host, SymbolTa
       break;
     }
     case MmValueType::String: {
-      const std::optional<std::string> text = readText(in, kLongestString);
+      const std::optional<std::string> text = readText(in, UINT32_MAX);
       if (!text) return kErrEndOfStream;
       out = *text;
       break;
