@@ -802,6 +802,31 @@ TEST(MemberScripting, AFileThatDoesNotImportIntoATextOrA3DMemberAnswers0AndTheMo
 
 // A linked sound has no media of its own to hand over, so its media reads as void, as an imported one's does not;
 // before, it read as an empty media object.
+// A field keeps a zero byte wherever its text comes from, as a text member does, saved and played again.
+TEST(MemberScripting, AFieldKeepsTheCharacterZeroInItsText) {
+  TestBundle bundle;
+  const std::string made =
+      "z = numToChar(0)\nf = new(#field, member 11)\nf.text = \"ab\" & z & \"cd\"\n"
+      "new(#field, member 12)\nput \"ab\" & z into member 12\nput \"cd\" after member 12\n"
+      "h = new(#field, member 13)\nh.text = \"abXcd\"\nput z into char 3 of member 13\n"
+      "m = new(#script, member 14)\nm.scriptType = #movie\n";
+  const std::string ormel =
+      "on startMovie\n  repeat with i = 11 to 13\n    t = member(i).text\n"
+      "    put length(t), charToNum(char 3 of t), char 4 to 5 of t\n  end repeat\n"
+      "  member(11).text = member(11).text & numToChar(0)\n  put length(member(11).text)\nend";
+  const std::string javaScript =
+      "function startMovie() {\n  for (var i = 11; i <= 13; i++) {\n    var t = member(i).text;\n"
+      "    put(t.length, t.charCodeAt(2), t.substr(3, 2));\n  }\n"
+      "  member(11).text = member(11).text + String.fromCharCode(0);\n  put(member(11).text.length);\n}";
+  for (const auto& [syntax, script, output] :
+       {std::tuple{"", ormel, "5 0 \"cd\"\n5 0 \"cd\"\n5 0 \"cd\"\n6"},
+        {"m.scriptSyntax = #javascript\n", javaScript, "// 5 0 cd \n// 5 0 cd \n// 5 0 cd \n// 6 "}}) {
+    SCOPED_TRACE(syntax);
+    ASSERT_EQ(bundle.author("a.vmov", made + syntax + "m.scriptText = kText", {{"kText", script}}), "");
+    EXPECT_EQ(playWithLog(bundle, 2).output, output);
+  }
+}
+
 TEST(MemberScripting, ALinkedSoundHasNoMediaToGive) {
   TestBundle bundle;
   ASSERT_TRUE(bundle.run("sox -n -r 22050 -c 1 -b 16 a.wav synth 0.2 sine 440"));

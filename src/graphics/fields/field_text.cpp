@@ -236,7 +236,6 @@ char32_t fld_CharAt(const FieldText& text, int32_t offset) {
 }
 
 bool fld_AppendText(FieldText& text, std::string_view chars, const TextStyle& style) {
-  chars = chars.substr(0, chars.find('\0'));
   if (chars.empty()) return true;
   if (!hasRoomFor(text, chars)) return false;
   const StyleRun run{text.length(), static_cast<int32_t>(chars.size()), fld_AddStyle(text, style)};

@@ -141,7 +141,7 @@ void fld_UpdateLineCache(StageContext*, MemberRecord& member) {
 
 bool mbr_SetFieldText(StageContext* stage, MemberRecord& member, std::string_view chars) {
   const LockedField field(stage, member);
-  if (!field || field->text->chars == chars.substr(0, chars.find('\0'))) return false;
+  if (!field || field->text->chars == chars) return false;
   const Ref<FieldText> text = fld_NewText(chars, fld_GetStyleAt(*field->text, 0), field->text->layout);
   if (!text) return false;
   fld_SetMemberText(member, text);

@@ -19,7 +19,12 @@ constexpr size_t kButtonSettingsSize = 30;
 constexpr FourCC kLineHeightTag = fourCC("LnHt");
 constexpr size_t kLineHeightSize = 6;
 
-std::string_view textOf(const Ref<MemHandle>& handle) { return handle ? asText(handle->bytes()) : std::string_view(); }
+// A text handle, a field's media and what modules and other members hand over, is a C string: it ends at its first
+// zero byte.
+std::string_view textOf(const Ref<MemHandle>& handle) {
+  const std::string_view text = handle ? asText(handle->bytes()) : std::string_view();
+  return text.substr(0, text.find('\0'));
+}
 
 bool create(MediaMessage& message, FieldData& field) {
   if (message.member->type == MemberType::Button) field.buttonType = ButtonType::Push;
@@ -145,11 +150,12 @@ bool getMedia(MediaMessage& message, const FieldText* text) {
 bool setMedia(MediaMessage& message, const FieldText* text) {
   if (!servesTextRequest(message)) return false;
   MemberRecord& member = *message.member;
-  const std::string_view data = textOf(message.request->data);
+  const Ref<MemHandle>& data = message.request->data;
   if (message.request->label == MediaLabel::Text) {
-    mbr_SetFieldText(message.stage, member, data);
-  } else if (auto styled =
-                 text ? withTextStyles(*text, asBytes(data), fontMapOfMember(message.stage, member)) : nullptr) {
+    mbr_SetFieldText(message.stage, member, textOf(data));
+  } else if (auto styled = text ? withTextStyles(*text, data ? ByteSpan(data->bytes()) : ByteSpan(),
+                                                 fontMapOfMember(message.stage, member))
+                                : nullptr) {
     fld_SetMemberText(member, std::move(styled));
   } else {
     message.status = MediaStatus::ConversionFailed;
