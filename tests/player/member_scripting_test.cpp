@@ -827,6 +827,22 @@ TEST(MemberScripting, AFieldKeepsTheCharacterZeroInItsText) {
   }
 }
 
+// Lines, items and words go on past a zero byte, which is blank between words.
+TEST(MemberScripting, ChunksGoOnPastTheCharacterZero) {
+  TestBundle bundle;
+  const std::string script =
+      "on startMovie\n  t = field 11\n"
+      "  put the number of lines in t, length(line 2 of field 11), the number of words in t, word 2 of t, item 2 of t\n"
+      "  put \"x\" after line 1 of field 11\n  put length(line 1 of field 11), charToNum(char 3 of t)\nend";
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "z = numToChar(0)\nf = new(#field, member 11)\n"
+                          "f.text = \"ab\" & z & \"cd\" & RETURN & \"x\" & z & \",y\"\n"
+                          "m = new(#script, member 12)\nm.scriptType = #movie\nm.scriptText = kText",
+                          {{"kText", script}}),
+            "");
+  EXPECT_EQ(playWithLog(bundle, 2).output, "2 4 4 \"cd\" \"y\"\n6 0");
+}
+
 TEST(MemberScripting, ALinkedSoundHasNoMediaToGive) {
   TestBundle bundle;
   ASSERT_TRUE(bundle.run("sox -n -r 22050 -c 1 -b 16 a.wav synth 0.2 sine 440"));

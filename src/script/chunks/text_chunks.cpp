@@ -47,7 +47,7 @@ int64_t advanceChars(const ChunkedText& text, size_t& position, size_t end, int6
   return passed;
 }
 
-// Walks the words, items or lines of a range. A NUL ends the range.
+// Walks the words, items or lines of a range. A zero byte is a character like any other, and blank between words.
 class DelimiterWalk {
  public:
   DelimiterWalk(ChunkKind kind, ChunkRange range, const ChunkedText& text)
@@ -70,10 +70,9 @@ class DelimiterWalk {
     if (words_) {
       while (at < end_ && !isBlank(bytes_[at])) ++at;
     } else {
-      while (at < end_ && bytes_[at] != '\0' && !delimiterAt(at)) ++at;
+      while (at < end_ && !delimiterAt(at)) ++at;
     }
     position_ = at;
-    stopAtNul();
     return !atEnd();
   }
 
@@ -88,16 +87,11 @@ class DelimiterWalk {
 
  private:
   void skipBlanks() {
-    while (!atEnd() && isBlank(bytes_[position_]) && bytes_[position_] != '\0') ++position_;
-    stopAtNul();
+    while (!atEnd() && isBlank(bytes_[position_])) ++position_;
   }
 
   // A delimiter of several bytes lies wholly inside the range or not at all.
   bool delimiterAt(size_t at) const { return delimiter_.at(bytes_.substr(0, end_), at); }
-
-  void stopAtNul() {
-    if (!atEnd() && bytes_[position_] == '\0') end_ = position_;
-  }
 
   std::string_view bytes_;
   size_t position_;

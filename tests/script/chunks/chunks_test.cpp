@@ -17,7 +17,8 @@ TEST(Chunks, AreReadAndCounted) {
       {R"(the number of words in (" a  b" & TAB & "c"), the number of lines in "")", "3 1"},
       {R"("a,b,,c".item.count, "a b,c".item[1].word[2], "a b".word[1].length)", R"(4 "b" 1)"},
       {R"("hello".char[2..4])", R"("ell")"},
-      {R"(item 2 of ("a,b" & numToChar(0) & ",c"))", R"("b")"},
+      {R"(item 2 of ("a,b" & numToChar(0) & ",c") = "b" & numToChar(0), item 3 of ("a,b" & numToChar(0) & ",c"))",
+       R"(1 "c")"},
       {R"("a".sentence[1])", "error 55"},
   };
   for (const auto& [expression, output] : cases) {
