@@ -43,24 +43,6 @@ Ref<IZunMmGC> newImage(IZunMmUtils& utils, PixelFormat format, int32_t width, in
   return context;
 }
 
-// Divides the colours of drawn pixels by their alpha again. Inks such as reverse work on a colour, and only the
-// letters' own colour gives the right one; the blitter then lays the result over the stage by its coverage.
-void unpremultiply(Pixmap& pixmap) {
-  for (int y = 0; y < pixmap.height; ++y) {
-    uint32_t* row = pixmap.row32(y);
-    for (int x = 0; x < pixmap.width; ++x) {
-      const uint32_t pixel = row[x];
-      const uint32_t alpha = pixel >> 24;
-      if (alpha == 0 || alpha == 0xFF) continue;
-      const auto channel = [&](int shift) {
-        return std::min((((pixel >> shift) & 0xFF) * 0xFF + alpha / 2) / alpha, 0xFFu);
-      };
-      row[x] = alpha << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
-    }
-  }
-  pixmap.premultiplied = false;
-}
-
 }  // namespace
 
 void CTextAsset::dropImageHold() {
@@ -127,7 +109,9 @@ void CTextAsset::renderImages(bool inactive) {
       (void)text_->Draw(nullptr, copyHasAlpha_ ? kDrawClear : kDrawFilled);
       (void)text_->SetDrawEnabled(drawing);
     }
-    if (Pixmap* pixels = port.pixmap(); pixels && copyHasAlpha_) unpremultiply(*pixels);
+    // The drawn colours are divided by their alpha again: inks such as reverse work on a colour, and only the
+    // letters' own colour gives the right one; the blitter then lays the result over the stage by its coverage.
+    if (Pixmap* pixels = port.pixmap(); pixels && copyHasAlpha_) pix_Unpremultiply(*pixels);
   }
   dirtyImages_ = 0;
   selectionInactive_ = inactive;
