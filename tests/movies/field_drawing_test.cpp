@@ -488,14 +488,14 @@ TEST(FieldSprites, ABlendOrAMixingInkTakesTheBoxWithTheText) {
 }
 
 // A blended field, one in an ink that keeps no background, or one in an ink that mixes its colours with the stage's
-// (darkest, lightest, add, subtract), shows while it has the keyboard focus as the same field beside it does: box,
-// frame and text mixed with the stage alike, or the stage under the text (give or take the rounding of the text's
-// smoothed edges), but for the caret's column; in an ink that mixes by channel, its box's colour is the very same.
-// Lighten and darken recolour the letters alike, by the sprite's colours, and leave their edges as they are. Before,
-// the field being typed in showed at full strength and on a white box, and then a box in add or subtract pin ink came
-// out a level lighter in each channel than the field's own; a field in lighten or darken ink not being typed in showed
-// its letters' edges darker than they are, their coverage counted twice, and one being typed in showed them in their
-// own colour.
+// (darkest, lightest, add, subtract), or one in reverse, ghost or a not ink, which work on whole pixels, shows while it
+// has the keyboard focus as the same field beside it does: box, frame and text mixed with the stage alike, or the stage
+// under the text (give or take the rounding of the text's smoothed edges), but for the caret's column; in an ink that
+// mixes by channel, its box's colour is the very same. Lighten and darken recolour the letters alike, by the sprite's
+// colours, and leave their edges as they are. Before, the field being typed in showed at full strength and on a white
+// box, and then a box in add or subtract pin ink came out a level lighter in each channel than the field's own; a field
+// in lighten or darken ink not being typed in showed its letters' edges darker than they are, their coverage counted
+// twice, and one being typed in showed them in their own colour, as did one in reverse, ghost or a not ink.
 TEST(FieldSprites, AFieldLooksTheSameWhileItIsTypedInto) {
   const struct {
     const char* setting;  // of both sprites, a few apart by "; "
@@ -505,6 +505,12 @@ TEST(FieldSprites, AFieldLooksTheSameWhileItIsTypedInto) {
                 {"blend = 50", 1},
                 {"ink = 36", 1},
                 {"ink = 1", 1},
+                {"ink = 2", 1},
+                {"ink = 3", 1},
+                {"ink = 4", 1},
+                {"ink = 5", 1},
+                {"ink = 6", 1},
+                {"ink = 7", 1},
                 {"ink = 39", 1, true},
                 {"ink = 37", 1, true},
                 {"ink = 38", 1, true},

@@ -70,6 +70,7 @@ bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScrip
                      .opacity = look.opacity,
                      .paintsBackground = look.background,
                      .mix = look.mix,
+                     .inked = std::move(look.inked),
                      .lineHeight = text.layout.fixedLineHeight > 0 ? text.layout.fixedLineHeight
                                                                    : font_MeasureText(*style.font, "").height,
                      .scrollTop = text.scrollTop,

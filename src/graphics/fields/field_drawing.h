@@ -23,6 +23,8 @@ struct EditedLook {
   TextView::Look::Mix mix = TextView::Look::Mix::Over;
   // What the sprite's ink makes of the text's colours, when it recolours them.
   std::function<ColorRecord(ColorRecord)> recolor;
+  // How an ink that works on whole pixels lays the text on the stage, in place of `mix`.
+  TextView::Look::Inked inked;
 };
 
 // In place of fld_Draw for the field that has the keyboard focus in `env`: the editor over the field shows its text and

@@ -83,7 +83,8 @@ bool font_DrawEditableText(const EditableText& field) {
                             .runs = field.runs,
                             .opacity = field.opacity,
                             .paintsBackground = field.paintsBackground,
-                            .mix = field.mix};
+                            .mix = field.mix,
+                            .inked = field.inked};
   if (!editor) {
     editor.emplace(field, look);
     editor->view.setShowsOnly(true);

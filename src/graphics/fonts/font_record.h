@@ -50,6 +50,7 @@ struct EditableText {
   int32_t opacity = 255;                                // of the box and its text over what lies under them, 0 to 255
   bool paintsBackground = true;                         // under the text, or the stage shows there
   TextView::Look::Mix mix = TextView::Look::Mix::Over;  // with the stage under it
+  TextView::Look::Inked inked;                          // for an ink that works on whole pixels, in place of mix
   int32_t lineHeight = 0;                               // as the field's lines are laid out
   std::vector<TextView::Look::Line> lines;  // as the field lays them out, so that the editor shows what is hit
   int32_t scrollTop = 0;

@@ -389,7 +389,9 @@ void TextView::draw(const Surface& window) {
   const int opacity = std::clamp(look_.opacity, 0, 255);
   const Look::Mix mix = look_.mix;
   const GfxRect area = look_.frame.intersection({0, 0, window.width, window.height});
-  if ((opacity == 255 && mix == Look::Mix::Over) || area.empty() || !window.isDrawable()) return drawOpaque(window);
+  if (area.empty() || !window.isDrawable()) return drawOpaque(window);
+  if (look_.inked) return drawInked(window, area);
+  if (opacity == 255 && mix == Look::Mix::Over) return drawOpaque(window);
   std::vector<uint32_t> under;
   under.reserve(static_cast<size_t>(area.width()) * area.height());
   for (int y = area.top; y < area.bottom; ++y) {
@@ -415,10 +417,44 @@ void TextView::draw(const Surface& window) {
   }
 }
 
-void TextView::drawOpaque(const Surface& window) {
+// The text is drawn on a clear layer, so that the ink sees its colours and their coverage apart from the window's.
+void TextView::drawInked(const Surface& window, const GfxRect& area) {
+  if (look_.paintsBackground) {
+    DrawContext context(window);
+    if (context.clipToRect(look_.frame)) fill(context, look_.frame, look_.background);
+  }
+  std::vector<uint32_t> layer(static_cast<size_t>(area.width()) * area.height());
+  const Surface apart{.topRow = reinterpret_cast<uint8_t*>(layer.data()),
+                      .stride = static_cast<ptrdiff_t>(area.width() * sizeof(uint32_t)),
+                      .width = area.width(),
+                      .height = area.height(),
+                      .depth = 32,
+                      .hasAlpha = true};
+  // Drawn where the box lies in the window, less the area's place.
+  const GfxRect frame = look_.frame;
+  look_.frame = frame.offset(-area.left, -area.top);
+  drawOpaque(apart, false);
+  look_.frame = frame;
+  std::vector<uint32_t> under, over;
+  under.reserve(layer.size());
+  over.reserve(layer.size());
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      under.push_back(window.load(x, y));
+      over.push_back(apart.load(x - area.left, y - area.top));
+    }
+  }
+  look_.inked(under, over, area.width());
+  auto each = under.begin();
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) window.store(x, y, *each++);
+  }
+}
+
+void TextView::drawOpaque(const Surface& window, bool background) {
   DrawContext context(window);
   if (!context.clipToRect(look_.frame)) return;
-  if (look_.paintsBackground) fill(context, look_.frame, look_.background);
+  if (background && look_.paintsBackground) fill(context, look_.frame, look_.background);
   const int ascent = static_cast<int>(std::ceil(look_.font.metrics().ascent));
   const auto span = [&](int index, size_t from, size_t to) {
     const GfxRect row = rowOf(index);

@@ -58,6 +58,11 @@ class TextView final : public WindowOverlay {
     bool paintsBackground = true;  // or the window shows through the box under the text
     // How each colour channel of the box and its text meets the window's under it, as a sprite's ink mixes it.
     enum class Mix { Over, Darkest, Lightest, Add, AddPin, Subtract, SubtractPin } mix = Mix::Over;
+    // For an ink that works on whole pixels, in place of `opacity` and `mix`: lays the text, the selection and the
+    // caret, drawn apart as premultiplied 0xAARRGGBB over the box's rows of `width` pixels, on the window's pixels
+    // under them, which it changes. The background, when painted, lies under them unchanged.
+    using Inked = std::function<void(std::vector<uint32_t>& under, const std::vector<uint32_t>& over, int width)>;
+    Inked inked;
   };
 
   // Lies over the window until it is destroyed, which `onFinished` may do.
@@ -132,7 +137,8 @@ class TextView final : public WindowOverlay {
   void selectWordAt(size_t offset);
   bool handlePointer(const EventRecord& event);
   void finish();
-  void drawOpaque(const Surface& window);
+  void drawOpaque(const Surface& window, bool background = true);
+  void drawInked(const Surface& window, const GfxRect& area);
 
   Window* window_;
   Look look_;

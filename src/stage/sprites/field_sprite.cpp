@@ -11,6 +11,7 @@
 #include "movie/member/linked_media.h"
 #include "movie/member/residency.h"
 #include "movie/records/movie_record.h"
+#include "platform/drawing/pixel_formats.h"
 #include "stage/sprites/sprite_media.h"
 #include "stage/sprites/sprite_types.h"
 #include "stage/upcalls.h"
@@ -204,6 +205,36 @@ TextView::Look::Mix mixOf(const InkParams& ink) {
   }
 }
 
+// The inks that work on whole pixels, whose colours no mix of channels gives: the editor over a field being typed in
+// lays its text on the stage through the blitter, as drawTextThroughInk lays the field's own.
+TextView::Look::Inked inkedOf(const InkParams& ink, MemberRecord& member, const GfxPort& port) {
+  constexpr Ink kWholePixelInks[] = {Ink::NotCopy,    Ink::NotTransparent, Ink::Reverse,
+                                     Ink::NotReverse, Ink::Ghost,          Ink::NotGhost};
+  if (std::ranges::count(kWholePixelInks, ink.ink) == 0 || !changesText(ink, member)) return {};
+  return [ink, table = Ref<ColorTable>(port.colorTable())](std::vector<uint32_t>& under,
+                                                           const std::vector<uint32_t>& over, int width) {
+    const int height = width > 0 ? static_cast<int>(under.size() / width) : 0;
+    const Ref<Pixmap> text = pix_NewPixmap(kFormatArgb32, table, width, height);
+    const Ref<Pixmap> stage = pix_NewPixmap(kFormatRgb32, table, width, height);
+    if (!text || !stage || under.size() != over.size()) return;
+    for (int y = 0; y < height; ++y) {
+      std::copy_n(over.begin() + y * width, width, text->row32(y));
+      std::copy_n(under.begin() + y * width, width, stage->row32(y));
+    }
+    text->premultiplied = true;
+    pix_Unpremultiply(*text);
+    GfxPort apart(text, table);
+    GfxPort onto(stage, table);
+    gfx_CopyBits(onto, onto.bounds(), apart, apart.bounds(), {.ink = ink});
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        uint32_t& pixel = under[static_cast<size_t>(y) * width + x];
+        pixel = (pixel & kAlphaBits) | (stage->row32(y)[x] & kColorBits);
+      }
+    }
+  };
+}
+
 // Whether the box under a field's text is painted, which the editor over a field being typed in does as the field does.
 bool paintsBackground(const SpriteRecord& sprite, MemberRecord& member) {
   const SpriteInk ink = inkOf(sprite);
@@ -240,7 +271,8 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
         {.opacity = opacityOf(sprite.inkParams),
          .background = paintsBackground(sprite, member),
          .mix = mixOf(sprite.inkParams),
-         .recolor = [&](ColorRecord color) { return blt_TintColor(sprite.inkParams, color, port.colorTable()); }});
+         .recolor = [&](ColorRecord color) { return blt_TintColor(sprite.inkParams, color, port.colorTable()); },
+         .inked = inkedOf(sprite.inkParams, member, port)});
   } else {
     if (inked && !shadowed && changesText(sprite.inkParams, member)) {
       drawTextThroughInk(port, *text, box, sprite.inkParams);
