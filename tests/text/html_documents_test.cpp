@@ -713,7 +713,9 @@ TEST(HtmlDocuments, ACopiedPagesTranslucentColoursAreTheColoursItShowed) {
             "\"Secondary\" rgb(128, 128, 128)\n\"link\" rgb(33, 33, 255)\n\"green\" rgb(0, 128, 0)\n"
             "\"pale\" rgb(128, 128, 255)")
       << said;
-  EXPECT_NE(said.find("color=\"#808080\">Secondary</font> <font color=\"#2121FF\">link</font>"), std::string::npos)
+  EXPECT_NE(said.find("color=\"#808080\"><span style=\"background-color: #FFFFFF\">Secondary</span></font> "
+                      "<font color=\"#2121FF\">link</font>"),
+            std::string::npos)
       << said;
 }
 
@@ -2632,6 +2634,25 @@ TEST(HtmlDocuments, AQuotationThatEndsAQuotedListsLastItemClosesInIt) {
   constexpr const char* kLoose[] = {
       "<blockquote type=\"cite\"><ol><li><p>a</p><blockquote><p>q</p></blockquote></li></ol></blockquote><p>b</p>"};
   expectPandocReadsEachExportAsItsPage(kLoose, "[n.text = m.text, k.html = n.html]");
+}
+
+// Highlighted words, from a page's span or a document's marker colour, are exported in a span whose style gives the
+// colour, inside and around the face tags and a link, so that pandoc reads the export as it reads the page and the
+// export reads back with its highlights. Before, the page export dropped every highlight.
+TEST(HtmlDocuments, AnExportKeepsTheColourOfHighlightedWords) {
+  constexpr const char* kPages[] = {
+      "<p>a <span style=\"background-color: #FFFF00\">x <b>y</b> z</span> b</p>",
+      "<p><b>x<span style=\"background-color: #00FF00\">y</span>z</b></p>",
+      "<p><span style=\"background-color: #FFFF00\">one<br>two</span></p>"
+      "<table><tr><td><span style=\"background-color: #FFFF00\">c</span></td><td>d</td></tr></table>",
+  };
+  expectPandocReadsEachExportAsItsPage(kPages);
+  const std::string said = authored(
+      "m = new(#text)\nm.rtf = \"{\\rtf1\\ansi{\\colortbl;\\red255\\green255\\blue0;}plain "
+      "{\\highlight1 marked} end\\par}\"\nn = new(#text)\nn.html = m.html\nput n.rtf contains \"\\highlight\"\n"
+      "put m.html");
+  EXPECT_TRUE(said.starts_with("1\n")) << said;
+  EXPECT_NE(said.find("<span style=\"background-color: #FFFF00\">marked</span>"), std::string::npos) << said;
 }
 
 // A list in a quotation in a list's item, as a mail quotes a reply's bulleted points under a numbered one, is exported

@@ -43,6 +43,10 @@ constexpr uint8_t kTab = 9;
 constexpr uint8_t kFormFeed = 12;
 // The writer's tag lists are those the import reads by group; a division is read as a block of no group.
 constexpr const char* kDivisionTag = "div";
+// A highlight is written as a span whose style gives its background, the one tag that every reader keeps it by. It
+// stands among the open character tags under a code that names no tag of the list.
+constexpr const char* kSpanTag = "span";
+constexpr auto kHighlightTag = static_cast<HtmlStyleTag>(0);
 constexpr int64_t kItemFontName = 257;
 constexpr int64_t kItemOddSize = 258;
 constexpr int64_t kItemEmptyLink = 260;
@@ -100,6 +104,8 @@ int16_t nearestSize(int64_t points) {
   }
   return best;
 }
+
+bool highlighted(const SteStyleRecord& style) { return style.backColor.spare == kSteHighlightMark; }
 
 }  // namespace
 
@@ -410,7 +416,11 @@ void SteHTMLExportFilter::closeTagsFrom(size_t index) {
   }
   while (openTags_.size() > index) {
     if (openTags_.back() == HtmlStyleTag::Font) fontOpen_ = false;
-    tag(openTags_.back(), true);
+    if (openTags_.back() == kHighlightTag) {
+      PutString(fmt::format("</{}>", kSpanTag));
+    } else {
+      tag(openTags_.back(), true);
+    }
     openTags_.pop_back();
   }
 }
@@ -421,6 +431,7 @@ void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_
   const auto stays = [&](HtmlStyleTag open) {
     if (classChanged) return false;
     if (open == HtmlStyleTag::Font) return style == previousRunStyle_;
+    if (open == kHighlightTag) return highlighted(style) && style.backColor == previousRunStyle_.backColor;
     for (const AttributeTag& a : kAttributeTags) {
       if (a.tag == open) return style.attributes[a.attribute] != 0 && classNow.attributes[a.attribute] == 0;
     }
@@ -505,6 +516,13 @@ void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t
       openTags_.push_back(HtmlStyleTag::Font);
       fontOpen_ = true;
     }
+  }
+  if (highlighted(style) && !(style.backColor == reference.backColor) &&
+      std::find(openTags_.begin(), openTags_.end(), kHighlightTag) == openTags_.end()) {
+    const SteColor& c = style.backColor;
+    PutString(fmt::format("<{} style=\"background-color: #{:02X}{:02X}{:02X}\">", kSpanTag, c.red >> 8, c.green >> 8,
+                          c.blue >> 8));
+    openTags_.push_back(kHighlightTag);
   }
   for (const AttributeTag& a : kAttributeTags) {
     const bool is = style.attributes[a.attribute] != 0 && reference.attributes[a.attribute] == 0;
