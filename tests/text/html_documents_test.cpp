@@ -807,6 +807,28 @@ TEST(HtmlDocuments, AHighlightedSpanIsDrawnOnItsColour) {
   EXPECT_NE(said.find("], 1, 1]\n1"), std::string::npos) << said;
 }
 
+// Marked words, as a search result page or a wiki marks a found word, are drawn on yellow, as a browser draws them,
+// or on the background their own style gives, from their first letter to their last. Before, a mark was read as a
+// tag of no meaning and its words drawn on the page's background.
+TEST(HtmlDocuments, MarkedWordsAreDrawnOnYellow) {
+  const std::string said = authored(
+      "m = new(#text)\nm.width = 400\nm.html = kPage\ni = m.image\nh = m.charPosToLoc(3).locV - 4\n"
+      "found = [:]\nrepeat with x = 0 to 399\nc = i.getPixel(x, h)\n"
+      "if c = rgb(255, 255, 0) or c = rgb(0, 255, 0) then\nif voidP(found[c]) then found[c] = [x, x]\n"
+      "found[c][2] = x + 1\nend if\nend repeat\n"
+      "put [found[rgb(255, 255, 0)], [m.charPosToLoc(3).locH, m.charPosToLoc(9).locH], "
+      "found[rgb(0, 255, 0)], [m.charPosToLoc(12).locH, m.charPosToLoc(17).locH]]",
+      {{"kPage", "<p>a <mark>marked</mark> b <mark style=\"background-color: #00FF00\">green</mark> c</p>"}});
+  int a1 = 0, a2 = 0, b1 = 0, b2 = 0, c1 = 0, c2 = 0, d1 = 0, d2 = 0;
+  ASSERT_EQ(
+      std::sscanf(said.c_str(), "[[%d, %d], [%d, %d], [%d, %d], [%d, %d]", &a1, &a2, &b1, &b2, &c1, &c2, &d1, &d2), 8)
+      << said;
+  EXPECT_NEAR(a1, b1, 1);
+  EXPECT_NEAR(a2, b2, 1);
+  EXPECT_NEAR(c1, d1, 1);
+  EXPECT_NEAR(c2, d2, 1);
+}
+
 // A span whose own style keeps blanks (white-space pre or pre-wrap) keeps its tabs, its runs of blanks and its line
 // ends, as a browser shows them: a mail program writes each typed tab so, a Google Docs copy every span. A span
 // that says normal gathers blanks again inside a preformatted block; a span left open ends with its block. A block

@@ -44,6 +44,9 @@ constexpr std::string_view kTemplateTag = "template";
 constexpr std::string_view kSkippedContentTags[] = {kStyleSheetTag, kTemplateTag};
 constexpr std::string_view kQuotationTag = "q";
 constexpr std::string_view kExampleTag = "xmp";
+// Marked words, which a browser draws on yellow unless their own style gives another background.
+constexpr std::string_view kMarkTag = "mark";
+constexpr uint32_t kMarkBackground = 0xFFFF00;
 // An inline run of text that a page gives a look of its own in its style, as mail programs and word processors write
 // every coloured or bold word.
 constexpr std::string_view kSpanTag = "span";
@@ -664,7 +667,8 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
   }
   if (tag.group != HtmlGroup::None && nameEnd < text.size())
     parseAttributes(tag, std::string_view(text).substr(nameEnd));
-  if (tag.group == HtmlGroup::None && name == kSpanTag && !rawMode_ && !prescanning_) lookOfSpan(tag, text, nameEnd);
+  if (tag.group == HtmlGroup::None && (name == kSpanTag || name == kMarkTag) && !rawMode_ && !prescanning_)
+    lookOfSpan(tag, text, nameEnd, name == kMarkTag);
   const bool skipped = std::find(std::begin(kSkippedContentTags), std::end(kSkippedContentTags), tag.name) !=
                        std::end(kSkippedContentTags);
   if (tag.group == HtmlGroup::None && !skipped && !closing && nameEnd < text.size()) {
@@ -720,8 +724,8 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
 }
 
 // A span whose own style gives its words a colour or a face reads as a font tag that says so, its closing tag as the
-// font's; a span that changes nothing stays a tag of no group.
-void SteHTMLImportFilter::lookOfSpan(HtmlTag& tag, std::string_view text, size_t nameEnd) {
+// font's; a span that changes nothing stays a tag of no group. A mark is a span whose words are highlighted.
+void SteHTMLImportFilter::lookOfSpan(HtmlTag& tag, std::string_view text, size_t nameEnd, bool marked) {
   if (tag.closing) {
     if (spanLooks_.empty()) return;
     const bool looked = spanLooks_.back().looked;
@@ -738,6 +742,7 @@ void SteHTMLImportFilter::lookOfSpan(HtmlTag& tag, std::string_view text, size_t
   HtmlTag styled;
   styled.group = HtmlGroup::Style;
   if (nameEnd < text.size()) parseAttributes(styled, text.substr(nameEnd));
+  if (marked && !styled.highlight) styled.highlight = kMarkBackground;
   const HtmlAttribute* id = styled.find(static_cast<int16_t>(HtmlStyleAttr::Id));
   const std::string place = id ? id->value : std::string();
   // A span whose style keeps blanks keeps them in its words, as a mail program writes a tab (white-space:pre).

@@ -150,7 +150,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   void endTitle();
   // Whether a quoted value that meets a '>' goes on past it.
   bool quoteGoesOn(uint8_t quote);
-  void lookOfSpan(HtmlTag& tag, std::string_view text, size_t nameEnd);
+  void lookOfSpan(HtmlTag& tag, std::string_view text, size_t nameEnd, bool marked);
   int16_t followBlocks(const HtmlTag& tag);
   int16_t endBlock();
   static bool takeLook(HtmlTag& tag, HtmlTag& styled);
