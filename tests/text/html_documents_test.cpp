@@ -832,8 +832,8 @@ TEST(HtmlDocuments, MarkedWordsAreDrawnOnYellow) {
 // A span whose own style keeps blanks (white-space pre or pre-wrap) keeps its tabs, its runs of blanks and its line
 // ends, as a browser shows them: a mail program writes each typed tab so, a Google Docs copy every span. A span
 // that says normal gathers blanks again inside a preformatted block; a span left open ends with its block. A block
-// whose own style keeps blanks keeps them as well, a paragraph, an item and a quotation too. Before, a
-// span's white-space was not read, and a mail's tab came in as a blank.
+// whose own style keeps blanks keeps them as well, a paragraph, an item, a quotation and a table cell too. Before, a
+// span's white-space was not read, and a mail's tab came in as a blank; later a cell's was still not read.
 TEST(HtmlDocuments, ASpanOrABlockThatKeepsBlanksKeepsItsTabsAndLineEnds) {
   const std::pair<const char*, const char*> cases[] = {
       {"<div>Name:<span class=\"Apple-tab-span\" style=\"white-space:pre\">\t</span>Bob   Smith</div>",
@@ -855,6 +855,10 @@ TEST(HtmlDocuments, ASpanOrABlockThatKeepsBlanksKeepsItsTabsAndLineEnds) {
       {"<ul><li style=\"white-space:pre\">Name:\tBob<li>c  d</ul>", "Name:\tBob\nc d"},
       {"<blockquote style=\"white-space:pre-wrap\">one\ntwo  three</blockquote>four  five",
        "one\ntwo  three\nfour five"},
+      // So does a table cell's, up to its closing tag, the next cell or the row's end.
+      {"<table><tr><td style=\"white-space:pre\">a   b\nc</td><td>d   e</td></tr>"
+       "<tr><td style='white-space:pre-wrap'>f  g<td>h   i</table>after   it",
+       "a   b\nc\td e\nf  g\th i\nafter it"},
   };
   for (const auto& [page, text] : cases) EXPECT_EQ(imported(page), text) << page;
 }

@@ -132,6 +132,8 @@ class SteHTMLImportFilter : public SteImportFilter {
     int64_t openParagraphs = 0;
     int16_t cellAlignment = 1;  // of the row's cells that name none, plus 1
     int64_t rowBackground = 0;  // the row's own colour over the table's, 0 for none
+    // Whether blanks were kept before the open cell, when the cell's own style says whether it keeps them.
+    std::optional<bool> cellBlanksBefore;
     RowCoverage coverage;
     int64_t describedColumns = 0;  // columns that col and colgroup tags have described
     // An open colgroup: the columns it spans and their width, given to them at its end when no col described them.
@@ -181,6 +183,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   TableRecord tableRecordOf(const HtmlTag& tag);
   void prescanTable();
   void endRow();
+  void endCellBlanks(TableState& state);
   void closeLinkOfRow(const TableState& state);
   // Ends the innermost open table; the text around it goes on.
   void closeTable();

@@ -1305,6 +1305,12 @@ void SteHTMLImportFilter::closeLinkOfRow(const TableState& state) {
   if (linkOpen_ && linkStart_ >= state.rowStart) closeLink(textPosition());
 }
 
+// A cell whose own style keeps blanks (white-space pre) keeps them up to its end, as a paragraph does; the next cell,
+// the row's end or the cell's closing tag gives back what was kept before it.
+void SteHTMLImportFilter::endCellBlanks(TableState& state) {
+  if (const auto kept = std::exchange(state.cellBlanksBefore, std::nullopt)) keepWhiteSpace_ = *kept;
+}
+
 void SteHTMLImportFilter::endRow() {
   if (tableStack_.empty() || !tableStack_.back().rowOpen) return;
   endLineText();
@@ -1318,6 +1324,7 @@ void SteHTMLImportFilter::endRow() {
     OutputChar(kTab);
     if (state.cell < kMaxColumns) state.paragraph.tabs[static_cast<size_t>(state.cell++)].tabKind = state.cellAlignment;
   }
+  endCellBlanks(state);
   OutputChar(kCr);
   // The row's format goes out with its closing break, before what follows the row can set another. Its tabs hold
   // its cells, one each, whatever columns a cell spans.
@@ -1533,8 +1540,12 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       return 1;
     case T::Td:
     case T::Th: {
-      if (tableStack_.empty() || closing) return 0;
+      if (tableStack_.empty()) return 0;
       TableState& state = tableStack_.back();
+      if (closing) {
+        endCellBlanks(state);
+        return 0;
+      }
       endColumnGroup(state);
       if (!state.rowOpen) openRow(state);
       if (state.cell == 0 && textPosition() > state.rowStart) {
@@ -1575,6 +1586,8 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       if (const auto* rows = attr(A::Rowspan))
         state.coverage.cover(state.column, columns, std::clamp<int64_t>(parseNumber(rows->value), 1, kMaxRowSpan));
       if (state.column > 0) OutputChar(kTab);
+      endCellBlanks(state);
+      if (tag.keepsBlanks && !rawMode_) state.cellBlanksBefore = std::exchange(keepWhiteSpace_, *tag.keepsBlanks);
       SteTabRecord& cell = state.paragraph.tabs[static_cast<size_t>(state.cell++)];
       const int16_t alignment = attr(A::Align) ? html_AlignValue(attr(A::Align)->value) : state.cellAlignment - 1;
       cell.tabKind = (alignment + 1) | (columns > 1 ? columns << 24 : 0);
