@@ -777,8 +777,9 @@ TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirFontAndSize) {
 
 // Words that a mail program highlights, in a span whose own style gives a background colour (rgb() as a web mail
 // writes it, a name as a desktop mail program does), are drawn on that colour from their first letter to their last,
-// and the rich text export writes the highlight; a background of no alpha and a block's background are not drawn
-// behind the words. Before, a span's background was not read, and rgb() colours were read as no colour.
+// and the rich text export writes the highlight; a background of no alpha is not drawn, and a block's background fills
+// the block's lines, not only its words. Before, a span's background was not read, and rgb() colours were read as no
+// colour.
 TEST(HtmlDocuments, AHighlightedSpanIsDrawnOnItsColour) {
   const std::string page =
       "<div>plain <span style=\"background-color: rgb(255, 255, 0);\">marked <b>bold</b></span> after "
@@ -792,7 +793,7 @@ TEST(HtmlDocuments, AHighlightedSpanIsDrawnOnItsColour) {
       "found[c][2] = x + 1\nend if\nend repeat\n"
       "put [found[rgb(255, 255, 0)], [m.charPosToLoc(7).locH, m.charPosToLoc(18).locH], found[rgb(0, 255, 0)], "
       "[m.charPosToLoc(25).locH, m.charPosToLoc(29).locH], i.getPixel(m.charPosToLoc(31).locH + 5, h) = "
-      "i.getPixel(399, h), i.getPixel(5, m.linePosToLocV(2) - 4) = i.getPixel(399, h)]\n"
+      "i.getPixel(399, h), i.getPixel(5, m.linePosToLocV(2) - 4) = rgb(255, 0, 0)]\n"
       "put m.rtf contains \"\\highlight\"";
   const std::string said = authored(script, {{"kPage", page}});
   int a1 = 0, a2 = 0, b1 = 0, b2 = 0, c1 = 0, c2 = 0, d1 = 0, d2 = 0;
@@ -803,7 +804,7 @@ TEST(HtmlDocuments, AHighlightedSpanIsDrawnOnItsColour) {
   EXPECT_NEAR(a2, b2, 1);
   EXPECT_NEAR(c1, d1, 1);
   EXPECT_NEAR(c2, d2, 1);
-  // The transparent span and the block stand on the page's own background.
+  // The transparent span stands on the page's own background, the block on its own.
   EXPECT_NE(said.find("], 1, 1]\n1"), std::string::npos) << said;
 }
 
@@ -827,6 +828,22 @@ TEST(HtmlDocuments, MarkedWordsAreDrawnOnYellow) {
   EXPECT_NEAR(a2, b2, 1);
   EXPECT_NEAR(c1, d1, 1);
   EXPECT_NEAR(c2, d2, 1);
+}
+
+// A division whose own style gives a background, as a mail program fills a quoted message or a signature, fills its
+// lines from the text's left edge to its right, those of the blocks and line breaks in it too, and the lines after it
+// stand on the page's background again; the rich text export writes the fill as a paragraph's background. Before, a
+// block's background was not read.
+TEST(HtmlDocuments, ADivisionsBackgroundFillsItsLines) {
+  EXPECT_EQ(
+      authored("m = new(#text)\nm.width = 300\nm.html = kPage\ni = m.image\ns = []\n"
+               "repeat with n = 1 to m.line.count\ns.add(i.getPixel(295, m.linePosToLocV(n) - 3))\nend repeat\n"
+               "put s\nput m.rtf contains \"\\cbpat\"",
+               {{"kPage",
+                 "<p>before</p><div style=\"background-color: #CCFFCC\">one<br>two<div>inner</div></div><p>after</p>"
+                 "<div style='background:yellow'>y</div>tail"}}),
+      "[rgb(204, 204, 204), rgb(204, 255, 204), rgb(204, 255, 204), rgb(204, 255, 204), rgb(204, 204, 204), "
+      "rgb(204, 204, 204), rgb(255, 255, 0), rgb(204, 204, 204)]\n1");
 }
 
 // A span whose own style keeps blanks (white-space pre or pre-wrap) keeps its tabs, its runs of blanks and its line

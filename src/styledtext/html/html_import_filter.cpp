@@ -386,6 +386,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   preOpened_ = false;
   alignmentStack_.clear();
   blockAligned_.clear();
+  blockFilled_.clear();
   paragraphsAtBlock_.clear();
   itemCounts_.clear();
   numbersBefore_.clear();
@@ -707,8 +708,9 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
           // A block whose style keeps blanks, as a mail program's plain text, keeps them in its words as a span does.
           blockBlanks_.push_back(words.keepsBlanks ? std::optional(std::exchange(keepWhiteSpace_, *words.keepsBlanks))
                                                    : std::nullopt);
-          // A block's background fills the block in a browser, not its words: it is no highlight.
-          words.highlight.reset();
+          // A block's background fills the block in a browser, not its words: it is no highlight, but its paragraphs'
+          // fill.
+          tag.blockBackground = std::exchange(words.highlight, std::nullopt);
           blockLooks_.push_back(takeLook(tag, words));
           tag.looks = blockLooks_.back();
         } else if (!blockLooks_.empty()) {

@@ -31,11 +31,12 @@ struct HtmlTag {
   bool closing = false;
   std::string name;
   std::vector<HtmlAttribute> attributes;
-  bool block = false;           // a block that no group handles, which breaks the line
-  int16_t blockAlignment = -1;  // the alignment such a block gives its lines, or none
-  bool control = false;         // a form control, which keeps its words apart from those around it
-  bool quotation = false;       // an inline quotation, which a browser shows between quotation marks
-  std::string id;               // the id of a tag of no group, which names the place where it stands
+  bool block = false;                       // a block that no group handles, which breaks the line
+  int16_t blockAlignment = -1;              // the alignment such a block gives its lines, or none
+  std::optional<uint32_t> blockBackground;  // the colour such a block's own style fills it with
+  bool control = false;                     // a form control, which keeps its words apart from those around it
+  bool quotation = false;                   // an inline quotation, which a browser shows between quotation marks
+  std::string id;                           // the id of a tag of no group, which names the place where it stands
   // Faces that the tag's own style gives or takes away (font-weight, font-style, text-decoration).
   std::optional<bool> bold, italic, underline, struck;
   // Raised (1) or lowered (-1) as its own style's vertical-align gives; a baseline is its parent's, nothing changed.
@@ -231,6 +232,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   // The line break at either end of a block that no group handles, and the alignment it gives its lines.
   int16_t blockBreak(const HtmlTag& tag);
   std::vector<bool> blockAligned_;  // for each open block, whether it pushed an alignment
+  // For each open block, the fill of the paragraphs around it, when it gave its own paragraphs one.
+  std::vector<std::optional<int64_t>> blockFilled_;
   // For each open block and centring, the paragraphs open when it began: those it holds end with it.
   std::vector<int64_t> paragraphsAtBlock_;
   void closeParagraphsOfBlock();

@@ -1076,15 +1076,23 @@ void SteHTMLImportFilter::closeLink(int64_t at) {
 int16_t SteHTMLImportFilter::blockBreak(const HtmlTag& tag) {
   // Alignment is a paragraph's, which cells and the title have none of.
   const bool aligns = !tag.closing && tag.blockAlignment >= 0 && tableStack_.empty() && !collectingTitle_;
+  const bool fills = !tag.closing && tag.blockBackground && tableStack_.empty() && !collectingTitle_;
   if (!tag.closing) {
     blockAligned_.push_back(aligns);
+    blockFilled_.push_back(fills ? std::optional(paragraph_.tableBlock[kTableShading]) : std::nullopt);
     paragraphsAtBlock_.push_back(openParagraphs_);
   } else if (!blockAligned_.empty()) {
     closeParagraphsOfBlock();
     if (blockAligned_.back()) popAlignment();
     blockAligned_.pop_back();
   }
+  // The fill around the block comes back with its closing tag, as its alignment does.
+  if (tag.closing && !blockFilled_.empty()) {
+    if (const auto around = blockFilled_.back()) paragraph_.tableBlock[kTableShading] = *around;
+    blockFilled_.pop_back();
+  }
   const auto align = [&] {
+    if (fills) paragraph_.tableBlock[kTableShading] = cellColor(*tag.blockBackground);
     if (!aligns) return;
     alignmentStack_.push_back(paragraph_.alignment);
     paragraph_.alignment = tag.blockAlignment;
@@ -1092,7 +1100,7 @@ int16_t SteHTMLImportFilter::blockBreak(const HtmlTag& tag) {
   if (collectingTitle_ || itemWaiting_) {
     align();
     // A block that opens a list item aligns the item.
-    if (aligns && itemWaiting_) alignWaitingItem();
+    if ((aligns || fills) && itemWaiting_) alignWaitingItem();
     return 0;
   }
   if (!tableStack_.empty()) {
