@@ -515,6 +515,56 @@ function sent(a) {
   EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown + "\n2 5 VOID VOID VOID VOID");
 }
 
+// call and callAncestor given an array of receivers call each of them, as Ormel's list does, while an array after the
+// receivers goes on to the handlers as the array.
+TEST(JavaScriptMovies, CallGivenAnArrayOfReceiversCallsEach) {
+  const auto calledAtStart = [](const std::string& startMovie, const char* syntax) {
+    TestBundle bundle;
+    EXPECT_EQ(bundle.author("a.vmov",
+                            fmt::format(R"(repeat with row in [[kBase, #parent, "base"], [kKin, #parent, "kin"]]
+  m = new(#script)
+  m.scriptType = row[2]
+  m.name = row[3]
+  m.scriptText = row[1]
+end repeat
+m = new(#script)
+m.scriptType = #movie
+m.scriptSyntax = {}
+m.scriptText = kStart)",
+                                        syntax),
+                            {{"kBase",
+                              "property tag\non new me, t\n  tag = t\n  return me\nend\n"
+                              "on hello me, a\n  put \"base\", tag, ilk(a)\nend"},
+                             {"kKin",
+                              "property ancestor, tag\non new me, t\n  tag = t\n  ancestor = "
+                              "script(\"base\").new(\"under \" & t)\n  return me\nend\n"
+                              "on hello me, a\n  put \"kin\", tag, ilk(a)\nend"},
+                             {"kStart", startMovie}}),
+              "");
+    HeadlessPlayer player(bundle);
+    return player.output();
+  };
+  const std::string ormel = calledAtStart(R"(on startMovie
+  one = script("kin").new("one")
+  two = script("kin").new("two")
+  call(#hello, [one, two], 3)
+  callAncestor(#hello, [one, two], [4])
+end)",
+                                          "#ormel");
+  const std::string called =
+      "\"kin\" \"one\" #integer\n\"kin\" \"two\" #integer\n\"base\" \"under one\" {0}\n"
+      "\"base\" \"under two\" {0}";
+  EXPECT_EQ(ormel, fmt::format(fmt::runtime(called), "#list"));
+  const std::string javaScript = calledAtStart(R"(function startMovie() {
+  var one = script("kin").new("one");
+  var two = script("kin").new("two");
+  _movie.call(symbol("hello"), [one, two], 3);
+  _movie.callAncestor(symbol("hello"), [one, two], [4]);
+})",
+                                               "#javascript");
+  EXPECT_EQ(javaScript, fmt::format(fmt::runtime(called), "#jobject"));
+}
+
 // An array nested in arrays as deep as a loop makes them is given to the player without running off the stack: the
 // arrays beyond a hundred levels stay arrays.
 TEST(JavaScriptMovies, ArraysNestedWithoutEndAreGivenToThePlayer) {

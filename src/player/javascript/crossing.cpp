@@ -247,9 +247,9 @@ std::optional<ScriptValue> jsb_ToGivenValue(JSContext* cx, JS::HandleValue value
 }
 
 bool appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments, unsigned first,
-                     bool given) {
+                     bool given, unsigned end) {
   JsEngineState& engine = engineOf(cx);
-  for (unsigned i = first; i < call.length(); ++i) {
+  for (unsigned i = first; i < std::min(end, call.length()); ++i) {
     std::optional<ScriptValue> argument = given ? jsb_ToGivenValue(cx, call[i]) : jsb_ToScriptValue(cx, call[i]);
     if (!argument) return false;
     arguments.push_back(*std::move(argument));

@@ -1,6 +1,8 @@
 // Values on their way between the two languages, and the wrappers that let an object of one live in the other.
 #pragma once
 
+#include <climits>
+
 #include "player/javascript/engine.h"
 #include "script/interpreter/invoke.h"
 
@@ -12,10 +14,10 @@ ScriptValue jsb_ToScriptValue(JSContext* cx, JS::HandleValue value);
 // the player's commands and properties take one. What JavaScript keeps, as a global, stays the array. Nothing when
 // reading an array failed, as when a getter of its items threw: the exception is then pending.
 std::optional<ScriptValue> jsb_ToGivenValue(JSContext* cx, JS::HandleValue value);
-// Appends the arguments of a native call, as given values unless they go on to handlers as they are; false when one
-// could not be read.
+// Appends the arguments of a native call from `first` up to `end`, as given values unless they go on to handlers as
+// they are; false when one could not be read.
 [[nodiscard]] bool appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments,
-                                   unsigned first = 0, bool given = true);
+                                   unsigned first = 0, bool given = true, unsigned end = UINT_MAX);
 // While it lasts, the arrays among this call's arguments that appendArguments makes lists are known, so that a
 // JavaScript function that the call reaches, as a behaviour's handler that a method of a sprite or an instance calls,
 // takes such a list as the array it was given as. A call without one of its own keeps nothing.

@@ -3,6 +3,8 @@
 #include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
 
+#include <climits>
+
 #include "movie/cast/cast_lib.h"
 #include "movie/cast/cast_table.h"
 #include "platform/base/clock.h"
@@ -57,12 +59,20 @@ bool sendsToHandlers(Symbol name) {
   return name == sym::sendSprite || name == sym::sendAllSprites || name == sym::call || name == sym::callAncestor;
 }
 
+// The arguments before those sent on: call and callAncestor take their receivers, one or a list of them, second.
+unsigned argumentsTaken(Symbol name) {
+  if (!sendsToHandlers(name)) return UINT_MAX;
+  return name == sym::call || name == sym::callAncestor ? 2 : 0;
+}
+
 bool jsb_CallNative(JSContext* cx, const JS::CallArgs& call) {
   const Symbol name = jsb_FunctionSymbol(call);
   if (call.isConstructing()) return construct(cx, name, call);
   std::vector<ScriptValue> arguments;
   const ArraysGiven given(cx, call);
-  if (!appendArguments(cx, call, arguments, 0, !sendsToHandlers(name))) return false;
+  const unsigned taken = argumentsTaken(name);
+  if (!appendArguments(cx, call, arguments, 0, true, taken) || !appendArguments(cx, call, arguments, taken, false))
+    return false;
   const auto result = callBuiltin(cx, name, arguments);
   return result && jsb_ToJsValue(cx, *result, call.rval());
 }
