@@ -427,6 +427,65 @@ TEST(WorldSprite, AResizedSpritesCameraPicksAndProjectsInTheNewSize) {
   EXPECT_EQ(player.pixel(150, 137), 0xC15D5Du) << std::hex << player.pixel(150, 137);
 }
 
+// A camera whose rectangle begins inside its sprite picks and projects in the sprite's pixels, where it draws: a click
+// on the box at the middle of the camera's quarter of the sprite finds it, and the world's origin projects there; a
+// click where the quarter's middle would lie if it began at the sprite's corner finds nothing. Before, the camera took
+// points as if its rectangle began at the sprite's corner.
+TEST(WorldSprite, ACameraInsideItsSpritePicksAndProjectsWhereItDraws) {
+  for (const std::string syntax : {"", "#javascript"}) {
+    SCOPED_TRACE(syntax);
+    TestBundle bundle;
+    const std::string behaviour =
+        syntax.empty()
+            ? "on beginSprite me\n"
+              "  w = sprite(1).member\n"
+              "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
+              "  sprite(1).camera.rect = rect(100, 50, 200, 150)\n"
+              "end\n"
+              "on mouseDown me\n"
+              "  s = sprite(1)\n"
+              "  c = s.camera\n"
+              "  p = the mouseLoc - point(s.left, s.top)\n"
+              "  put p, c.modelUnderLoc(p), c.modelsUnderLoc(p).count, c.worldSpaceToSpriteSpace(vector(0, 0, 0))\n"
+              "  put c.spriteSpaceToWorldSpace(p)\n"
+              "end\n"
+              "on exitFrame me\n"
+              "  go the frame\n"
+              "end\n"
+            : "function beginSprite() {\n"
+              "  var w = sprite(1).member;\n"
+              "  w.newModel(\"box\", w.newModelResource(\"cube\", symbol(\"box\")));\n"
+              "  sprite(1).camera.rect = rect(100, 50, 200, 150);\n"
+              "}\n"
+              "function mouseDown() {\n"
+              "  var s = sprite(1);\n"
+              "  var c = s.camera;\n"
+              "  var p = point(_mouse.mouseLoc.locH - s.left, _mouse.mouseLoc.locV - s.top);\n"
+              "  put(p, c.modelUnderLoc(p), c.modelsUnderLoc(p).count, c.worldSpaceToSpriteSpace(vector(0, 0, 0)));\n"
+              "  put(c.spriteSpaceToWorldSpace(p));\n"
+              "}\n"
+              "function exitFrame() {\n"
+              "  _movie.go(_movie.frame);\n"
+              "}\n";
+    authorWorldBehaviour(bundle, behaviour, {.syntax = syntax});
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(4));
+    EXPECT_NE(player.pixel(250, 200), 0x000000u) << "the box at the middle of the camera's rectangle";
+    EXPECT_EQ(player.pixel(150, 150), 0xFFFFFFu) << std::hex << player.pixel(150, 150) << ": the stage beside it";
+    player.click({250, 200});
+    player.click({150, 150});
+    // 50 rows over the tangent of half the field of view of 34.516 degrees put the picture plane 160.947 before the
+    // camera.
+    EXPECT_EQ(player.output(),
+              syntax.empty() ? "point(150, 100) model(\"box\") 1 point(150, 100)\nvector(0.5000, -0.5000, 89.0530)\n"
+                               "point(50, 50) VOID 0 point(150, 100)\nvector(-99.5000, 49.5000, 89.0530)"
+                             : "// <point(150, 100)> <model(\"box\")> 1 <point(150, 100)> \n"
+                               "// <vector(0.5000, -0.5000, 89.0530)> \n"
+                               "// <point(50, 50)> undefined 0 <point(150, 100)> \n"
+                               "// <vector(-99.5000, 49.5000, 89.0530)> ");
+  }
+}
+
 // Two sprites of one member, of two sizes, share its camera: a click on either picks through it in the sprite that
 // was clicked, whichever of them drew last, so each finds the box at its middle; before, the camera kept the size of
 // the sprite drawn last, and the larger sprite's middle lay outside it.

@@ -77,8 +77,9 @@ QLXRESULT ViewProjection::SetOrthoHeight(float height) {
 
 QLXRESULT ViewProjection::ViewPointToCamera(float x, float y, QLXVector3* out) const {
   if (!out) return qlx::kNullPointer;
-  float px = (x - (referenceWidth - 1) / 2) * (viewportAspect / aspect);
-  float py = (referenceHeight - 1) / 2 - y;
+  // Points are given in the sprite's pixels, and the view's rectangle may begin anywhere in the sprite.
+  float px = (x - originX - (referenceWidth - 1) / 2) * (viewportAspect / aspect);
+  float py = (referenceHeight - 1) / 2 - (y - originY);
   if (mode == projection::kOrthographic) {
     px *= orthoHeight / referenceHeight;
     py *= orthoHeight / referenceHeight;
@@ -105,8 +106,8 @@ QLXRESULT ViewProjection::CameraToViewPoint(QLXVector3 point, int32_t* x, int32_
   const float vx = std::floor(qx / (viewportAspect / aspect) + referenceWidth / 2);
   const float vy = std::floor(referenceHeight / 2 - qy);
   if (!(vx >= 0 && vx < referenceWidth) || !(vy >= 0 && vy < referenceHeight)) return qlx::kTargetAtEye;
-  *x = static_cast<int32_t>(vx);
-  *y = static_cast<int32_t>(vy);
+  *x = static_cast<int32_t>(std::floor(vx + originX));
+  *y = static_cast<int32_t>(std::floor(vy + originY));
   return qlx::kOk;
 }
 

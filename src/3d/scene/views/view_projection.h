@@ -50,9 +50,10 @@ struct ViewProjection {
   QLXRESULT SetFarClip(float distance);
   QLXRESULT SetOrthoHeight(float height);
 
-  // The camera-space point under view point (x, y), on the picture plane.
+  // The camera-space point under the point (x, y) of the sprite, on the picture plane.
   QLXRESULT ViewPointToCamera(float x, float y, QLXVector3* out) const;
-  // The view point of a camera-space point between the clipping planes and inside the picture.
+  // The point of the sprite that shows a camera-space point between the clipping planes and inside the view's
+  // rectangle.
   QLXRESULT CameraToViewPoint(QLXVector3 point, int32_t* x, int32_t* y) const;
 
  private:
