@@ -809,10 +809,12 @@ TEST(PlayedFiles, WhatWasReadOfASoundBeforeItsReadingFailsIsHeard) {
 }
 
 // A file that playFile cannot play is named in the log with why, in the form of a method and of the sound command,
-// and the script goes on as the script hears of no failure. Before, nothing was said, and the channel stayed silent.
+// and the script goes on as the script hears of no failure: a missing or damaged file, an empty name, a channel past
+// the last. Before, nothing was said, and the channel stayed silent.
 TEST(PlayedFiles, AFileThatPlayFileCannotPlayIsNamedInTheLog) {
   TestBundle bundle;
   bundle.write("words.wav", "not a sound at all");
+  ASSERT_TRUE(bundle.run("sox -n -r 22050 -b 16 -c 1 tone.wav synth 0.2 sine 440"));
   const std::string notPlayed = ": it is damaged or of a kind that a sound channel does not play";
   const struct {
     std::string start, log;
@@ -822,6 +824,10 @@ TEST(PlayedFiles, AFileThatPlayFileCannotPlayIsNamedInTheLog) {
        (bundle / "words.wav") + ": the file did not play on sound channel 1" + notPlayed},
       {"sound(3).playFile(\"words.wav\")",
        (bundle / "words.wav") + ": the file did not play on sound channel 3" + notPlayed},
+      {"sound playFile 3, \"\"", "sound channel 3 was given an empty file name to play, and nothing plays"},
+      {"sound(17).playFile(\"tone.wav\")",
+       "tone.wav: there is no sound channel 17, as there are 16, and nothing plays"},
+      {"sound playFile 17, \"tone.wav\"", "tone.wav: there is no sound channel 17, as there are 16, and nothing plays"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.start);

@@ -1059,6 +1059,14 @@ ZunResult CSoundChannel::PlayFile(std::string_view file) {
   const auto player = query<IZunVtPlayer>(callback());
   if (!player) return kErrFailed;
   // The script hears of no failure, so the log names the file and why nothing plays.
+  if (file.empty()) {
+    logLine("sound channel {} was given an empty file name to play, and nothing plays", channel_ + 1);
+    return kErrFailed;
+  }
+  if (const int channels = snd_GetChannelCount(); channels > 0 && channel_ >= channels) {
+    logLine("{}: there is no sound channel {}, as there are {}, and nothing plays", file, channel_ + 1, channels);
+    return kErrFailed;
+  }
   std::string path;
   if (failed(player->ResolveFileName(file, path))) {
     logLine("{}: the file for sound channel {} was not found, and nothing plays", file, channel_ + 1);
