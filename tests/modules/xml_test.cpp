@@ -56,6 +56,48 @@ put [p.getError(), p.child[1].child.count])"),
             "\n[VOID, 0]");
 }
 
+// A feed or a page whose document type lies outside it, as RSS 0.91 feeds and XHTML pages are written, uses the named
+// characters of HTML without declaring them: they read as their characters, in texts and attributes, from a string
+// and from bytes. A declaration of the document's own comes first, a name that nothing declares stays as it was
+// written, and an external entity is still never read. Before, each such name was dropped without a word, so that
+// "Caf&eacute; &amp; Bar &copy; 2027" read "Caf & Bar  2027".
+TEST(Xml, ADocumentTypeOutsideTheDocumentGivesTheNamedCharactersOfHtml) {
+  TestBundle bundle;
+  bundle.write("feed.xml", R"(<?xml version="1.0" encoding="ISO-8859-1"?>
+<!DOCTYPE rss PUBLIC "-//Netscape Communications//DTD RSS 0.91//EN"
+  "http://my.netscape.com/publish/formats/rss-0.91.dtd">
+<rss version="0.91"><channel><title>Caf&eacute; &amp; Bar &copy; 2027&hellip;</title></channel></rss>
+)");
+  bundle.write("page.xhtml", R"page(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Strict//EN" "http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd" [
+<!ENTITY copy "(c)"> <!ENTITY host SYSTEM "/etc/hostname">
+]>
+<html xmlns="http://www.w3.org/1999/xhtml"><body><p title="na&iuml;ve&nbsp;&euro;">&copy; &zork; &host;&lt;</p></body></html>
+)page");
+  EXPECT_EQ(playMovieScript(bundle, R"(
+on startMovie
+  f = new(plix "fileio")
+  repeat with name in ["feed.xml", "page.xhtml"]
+    p = new(plix "XmlParser")
+    f.openFile(name, 1)
+    p.parseByteArray(f.readByteArray(f.getLength()))
+    f.closeFile()
+    e = p.child[1].child[1].child[1]
+    a = VOID
+    if e.attributeValue.count > 0 then a = e.attributeValue[1]
+    put [p.getError(), a, e.child[1].text]
+    f.openFile(name, 1)
+    p.parseString(f.readFile())
+    f.closeFile()
+    put p.child[1].child[1].child[1].child[1].text = e.child[1].text
+  end repeat
+end
+)",
+                            2),
+            "[VOID, VOID, \"Caf\u00e9 & Bar \u00a9 2027\u2026\"]\n1\n"
+            "[VOID, \"na\u00efve\u00a0\u20ac\", \"(c) &zork; <\"]\n1");
+}
+
 // A writer that keeps a text's CR LF saves its CR as a reference and its LF as it is: the pair is one return, as a CR
 // LF read from the bytes is, in the text and in spaces held before it. An LF before a CR, or two LFs, stay two.
 TEST(Xml, AReturnGivenByReferenceBeforeALineEndMakesOneReturn) {

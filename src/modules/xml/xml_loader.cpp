@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "modules/common/charset_text.h"
+#include "modules/xml/html_entities.h"
 #include "platform/text/text.h"
 
 namespace ruvi {
@@ -79,7 +80,11 @@ bool XmlLoader::begin(bool last) {
   XML_SetCharacterDataHandler(parser_, &characterData);
   XML_SetProcessingInstructionHandler(parser_, &processingInstruction);
   XML_SetDefaultHandlerExpand(parser_, &ignore);
-  XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+  // A document type outside the document is read as the names of HTML (externalEntity), which a standalone document
+  // has no need of.
+  XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_UNLESS_STANDALONE);
+  XML_SetExternalEntityRefHandler(parser_, &externalEntity);
+  XML_SetSkippedEntityHandler(parser_, &skippedEntity);
   if (!document_.root()) document_.makeRoot();
   current_ = document_.root();
   return true;
@@ -139,6 +144,29 @@ void XmlLoader::guarded(void* data, Work work) {
     self.outOfMemory_ = true;
     self.stop(kXmlOutOfMemory);
   }
+}
+
+// No external entity is loaded. The document type that lies outside the document, or a parameter entity that names
+// one, stands for the names of HTML, which pages and feeds use without declaring them, while an entity of the text,
+// which may name any file, gives nothing.
+int XMLCALL XmlLoader::externalEntity(XML_Parser parser, const XML_Char* context, const XML_Char*, const XML_Char*,
+                                      const XML_Char*) {
+  if (context) return XML_STATUS_OK;
+  int status = XML_STATUS_ERROR;
+  guarded(XML_GetUserData(parser), [&](XmlLoader&) {
+    const XML_Parser declarations = XML_ExternalEntityParserCreate(parser, nullptr, kUtf8.data());
+    if (!declarations) return;
+    const std::string_view text = xml_HtmlEntityDeclarations();
+    status = XML_Parse(declarations, text.data(), static_cast<int>(text.size()), XML_TRUE);
+    XML_ParserFree(declarations);
+  });
+  return status;
+}
+
+// A name that neither the document nor HTML declares stays in the text as it was written.
+void XMLCALL XmlLoader::skippedEntity(void* data, const XML_Char* name, int parameter) {
+  if (parameter) return;
+  guarded(data, [&](XmlLoader& self) { self.characterData(fmt::format("&{};", name)); });
 }
 
 void XMLCALL XmlLoader::startElement(void* data, const XML_Char* name, const XML_Char** attributes) {

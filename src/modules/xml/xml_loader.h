@@ -1,7 +1,7 @@
 // Builds an XmlDocument from XML text with expat, in one piece or in pieces as they arrive. A document in a character
 // set that expat does not read itself is turned into UTF-8 first; the declaration's name decides which, unless the
-// declaration is skipped (text that scripts hand over is UTF-8 already). No external entity is ever loaded, and
-// elements nest at most kMaxXmlDepth deep.
+// declaration is skipped (text that scripts hand over is UTF-8 already). No external entity is ever loaded: a document
+// type outside the document stands for the named characters of HTML. Elements nest at most kMaxXmlDepth deep.
 #pragma once
 
 #include <expat.h>
@@ -43,6 +43,9 @@ class XmlLoader {
   static void XMLCALL characterData(void* loader, const XML_Char* text, int length);
   static void XMLCALL processingInstruction(void* loader, const XML_Char* target, const XML_Char* data);
   static void XMLCALL ignore(void*, const XML_Char*, int) {}
+  static int XMLCALL externalEntity(XML_Parser parser, const XML_Char* context, const XML_Char* base,
+                                    const XML_Char* systemId, const XML_Char* publicId);
+  static void XMLCALL skippedEntity(void* loader, const XML_Char* name, int parameter);
   template <class Work>
   static void guarded(void* data, Work work);
   void startElement(const XML_Char* name, const XML_Char** attributes);
