@@ -522,7 +522,8 @@ TEST(CommandLine, AnErrorInATellBlockNamesTheScriptThatHoldsIt) {
     std::string error;
   } cases[] = {
       {None, "    nowhere\n", "Script error 4: Handler not defined: #nowhere\n  in member 1 of castLib 1, line 4\n"},
-      {None, "    failing\n", "Script error 6: Cannot divide by zero\n  in member 1 of castLib 1, line 3\n"},
+      {None, "    failing\n",
+       "Script error 6: Cannot divide by zero\n  in member 1 of castLib 1 of movie \"b.vmov\", line 3\n"},
       {ByStage, "    nowhere\n", "Script error 4: Handler not defined: #nowhere\n  in member 1 of castLib 2, line 4\n"},
       {ByBoth, "    nowhere\n", "Script error 4: Handler not defined: #nowhere\n  in member 1 of castLib 2, line 4\n"},
   };
@@ -556,6 +557,50 @@ TEST(CommandLine, AnErrorInATellBlockNamesTheScriptThatHoldsIt) {
     const Outcome outcome = runPlayer(bundle, "--headless --ticks 10 .");
     EXPECT_EQ(outcome.status, 1) << told;
     EXPECT_EQ(outcome.errors.substr(0, outcome.errors.find("\n    ") + 1), error) << told << outcome.errors;
+  }
+}
+
+// An error in a movie that plays in a window or in a sprite names that movie, whose castLib and member numbers
+// would read as a member of the stage's movie: here its movie script, which holds no such line. Before, the report
+// named only the member and its castLib.
+TEST(CommandLine, AnErrorInAMovieInAWindowOrASpriteNamesThatMovie) {
+  const struct {
+    std::string syntax;
+    std::string failing;
+    std::string message;
+  } languages[] = {
+      {"", "on exitFrame\n  x = 1 + zork()\nend\n", "Script error 4: Handler not defined: #zork"},
+      {"m.scriptSyntax = #javascript\n", "function exitFrame() {\n  var x = 1 + zork();\n}\n",
+       "Script error 4: ReferenceError: zork is not defined"},
+  };
+  const struct {
+    std::string where;
+    std::string movieScript;
+    std::string recorded;
+  } places[] = {
+      {"window", "on startMovie\n  w = window().new(\"b.vmov\")\n  w.open()\nend\n", ""},
+      {"sprite", "on startMovie\nend\n",
+       "n = new(#movie)\nn.fileName = kPath\nn.scriptsEnabled = TRUE\nsprite(1).member = n\n"},
+  };
+  for (const auto& [syntax, failing, message] : languages) {
+    for (const auto& [where, movieScript, recorded] : places) {
+      TestBundle bundle;
+      bundle.author("b.vmov", "m = new(#script)\nm.scriptType = #movie\n" + syntax + "m.scriptText = kMovie",
+                    {{"kMovie", failing}});
+      bundle.author(
+          "a.vmov",
+          "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kMovie\n"
+          "s = new(#script)\ns.scriptType = #score\ns.scriptText = kStay\n"
+          "beginRecording\nset the frameScript to s.number\n" +
+              recorded + "updateFrame\nendRecording",
+          {{"kMovie", movieScript}, {"kStay", "on exitFrame\n  go the frame\nend\n"}, {"kPath", bundle / "b.vmov"}});
+      bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+      const Outcome outcome = runPlayer(bundle, "--headless --ticks 10 .");
+      EXPECT_EQ(outcome.status, 1) << where << syntax;
+      EXPECT_EQ(outcome.errors.substr(0, outcome.errors.find("\n    ") + 1),
+                message + "\n  in member 1 of castLib 1 of movie \"b.vmov\", line 2\n")
+          << where << syntax << outcome.errors;
+    }
   }
 }
 

@@ -9,6 +9,8 @@
 #include "movie/trace_log.h"
 #include "platform/base/log.h"
 #include "platform/base/scoped_value.h"
+#include "platform/engine/player_instance.h"
+#include "platform/files/path_ref.h"
 #include "platform/resources/resources.h"
 #include "platform/text/text.h"
 #include "platform/window/display.h"
@@ -42,6 +44,15 @@ const MovieRecord* movieOfFrame(VmContext& vm, const ScriptBlock& script) {
   return envOf(vm)->movie;
 }
 
+// Names the movie that holds a script when it is not the stage's own, a movie in a window or in a sprite, whose
+// castLib and member numbers would otherwise read as those of the stage's movie.
+std::string movieOfOtherScript(const MovieScriptEnv& env, const MovieRecord& owner) {
+  const PlayerInstance* stagePlayer = env.runtime->engineData->mainPlayer;
+  if (!stagePlayer || !stagePlayer->context || stagePlayer->context->movie.get() == &owner) return "";
+  const std::string file = path_GetLeafName(owner.path);
+  return file.empty() ? "" : fmt::format(" of movie \"{}\"", file);
+}
+
 }  // namespace
 
 std::string scr_NameOfScript(VmContext& vm, const ScriptBlock& script) {
@@ -60,8 +71,8 @@ std::string scr_NameOfScript(VmContext& vm, const ScriptBlock& script) {
   }
   const MovieMemberRef ref = plr_CastLibIdToPos(*owner, member->ref);
   const std::string_view name = mbr_GetName(*member);
-  return fmt::format("member {} of castLib {}{}", ref.member, ref.castLib,
-                     name.empty() ? "" : fmt::format(" \"{}\"", name));
+  return fmt::format("member {} of castLib {}{}{}", ref.member, ref.castLib,
+                     name.empty() ? "" : fmt::format(" \"{}\"", name), movieOfOtherScript(env, *owner));
 }
 
 namespace {
