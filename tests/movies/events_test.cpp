@@ -3409,11 +3409,12 @@ TEST(Shell, AsksBeforeARestrictedMovieReachesAnotherDomainAndRefusesHeadless) {
             std::string::npos);
 }
 
+// Each report names the file, as those of a movie's scripts name their members. Before, it said "in script".
 TEST(Shell, ReportsErrorsInTheStartupScript) {
   const std::pair<const char*, const char*> cases[] = {
       {"on startUp\nx = = 1\nend\n", "Compile error"},
-      {"on startUp\r\nx = = 1\r\nend\r\n", "line 2\n    x = =<?> 1\n"},
-      {"on startUp\nput 1\nx = 1 / 0\nput 2\nend\n", "Script error 6"},
+      {"on startUp\r\nx = = 1\r\nend\r\n", "\n  in ORMEL.INI, line 2\n    x = =<?> 1\n"},
+      {"on startUp\nput 1\nx = 1 / 0\nput 2\nend\n", "Script error 6: Cannot divide by zero\n  in ORMEL.INI, line 3\n"},
   };
   for (const auto& [script, report] : cases) {
     TestBundle bundle;

@@ -11,9 +11,16 @@
 
 namespace ruvi {
 
+namespace {
+
+// The name that the script's errors give it.
+constexpr std::string_view kFileName = "ORMEL.INI";
+
+}  // namespace
+
 void evt_RunStartupScript(MovieScriptEnv& env) {
   PathRef path = path_GetBundleFolder();
-  path_Append(path, "ORMEL.INI");
+  path_Append(path, kFileName);
   const std::optional<Bytes> bytes = file_Exists(path) ? file_ReadAll(path) : std::nullopt;
   if (!bytes || bytes->empty()) return;
   std::string text(asText(*bytes));
@@ -25,7 +32,8 @@ void evt_RunStartupScript(MovieScriptEnv& env) {
   std::replace(text.begin(), std::ranges::find(text, '\r'), '\n', '\r');
 
   const int context = zvq_AddScriptContext(env.vm());
-  const Ref<ScriptBlock> script = zvq_CompileText(env.vm(), context, text, {CompileKind::Startup, true});
+  const Ref<ScriptBlock> script =
+      zvq_CompileText(env.vm(), context, text, {CompileKind::Startup, true, false, kFileName});
   if (!script) zvq_ForgetScriptContext(env.vm(), context);
   if (!zvq_ScriptIsEmpty(script.get())) evt_SendEventToScript(env.vm(), script.get(), ScriptEvent{});
 }
