@@ -1,3 +1,4 @@
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -225,6 +226,30 @@ TEST_F(Windows, APressHoldsThePointerForItsWindowUntilTheRelease) {
   ui_PostEvent({EventType::TouchEnded, &session.engine().window(), {600, 400}});
   EXPECT_EQ(session.tick(2), "#clicked\n#stop");
   EXPECT_TRUE(registry().windows.empty());
+}
+
+// The stage's movie and a window's each read the pointer from where their own window lies: over the window at (5, 5)
+// the stage reads it as far off as the window is from the stage, and none of the stage's sprites is under it, though
+// the stage's sprite lies at (5, 5). Before, every movie read the point in the coordinates of the window that the
+// pointer was last over, so the stage read (5, 5) and its sprite 1 as rolled over, with its member under the mouse.
+TEST_F(Windows, EachMovieReadsThePointerInItsOwnWindow) {
+  run("beginRecording\ns = new(#shape)\nsprite(1).member = s\nsprite(1).rect = rect(0, 0, 50, 50)\nupdateFrame\n"
+      "endRecording\ngo 1");
+  openChild();
+  run("w.rect = rect(300, 200, 500, 400)");
+  const auto reading = [&] {
+    return run(
+        "tell w to put [the mouseH, the mouseV]\n"
+        "put [the mouseH + the stageLeft, the mouseV + the stageTop, rollover(1), rollover(), the mouseMember]");
+  };
+  const GfxPoint stage = session.engine().window().frame().topLeft();
+  ui_PostEvent({EventType::MouseMoved, registry().windows[0]->native.get(), {5, 5}});
+  session.tick(2);
+  EXPECT_EQ(reading(), "[5, 5]\n[305, 205, 0, 0, VOID]");
+  ui_PostEvent({EventType::MouseMoved, &session.engine().window(), {5, 5}});
+  session.tick(2);
+  EXPECT_EQ(reading(), fmt::format("[{}, {}]\n[{}, {}, 1, 1, member(1, 1)]", stage.x - 295, stage.y - 195, stage.x + 5,
+                                   stage.y + 5));
 }
 
 TEST_F(Windows, WhatAScriptSetsFirstOutlastsTheMovie) {

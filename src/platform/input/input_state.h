@@ -35,9 +35,14 @@ inline constexpr int kKeyCodeMouseButton = 0x80;
 bool ui_IsMouseDown();
 inline bool ui_IsKeyDown(int keyCode) { return keyCode == kKeyCodeMouseButton && ui_IsMouseDown(); }
 bool ui_IsRightMouseDown();
-GfxPoint ui_GetMouseLoc();
-// Where the pointer is taken to be until it next moves; the pointer on the screen stays where it is.
-void ui_SetMouseLoc(GfxPoint point);
+// The pointer in the coordinates of the window `in`: the system reports it over the window it is over, which may be
+// another one, and a point that came with no window is taken as it stands, as it is with no `in`.
+GfxPoint ui_GetMouseLoc(const Window* in = nullptr);
+// Where the pointer is taken to be until it next moves, in the coordinates of `in`; the pointer on the screen stays
+// where it is.
+void ui_SetMouseLoc(GfxPoint point, const Window* in = nullptr);
+// A point of the window `from` in the coordinates of the window `to`; unchanged unless both are given.
+GfxPoint ui_PointBetweenWindows(GfxPoint point, const Window* from, const Window* to);
 uint8_t ui_GetModifiers();
 
 MotionReading& sys_GetAccelerometerRecord();

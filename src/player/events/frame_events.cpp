@@ -16,6 +16,7 @@
 #include "player/events/delivery.h"
 #include "player/events/input_events.h"
 #include "player/facade/go_to.h"
+#include "player/facade/stage_functions.h"
 #include "player/playback/playback.h"
 #include "player/sound/movie_sounds.h"
 #include "player/sprites/sprite_messages.h"
@@ -305,7 +306,7 @@ void evt_Idle(MovieScriptEnv& env) {
   }
   if (env.leftButton && env.mouseIsDown && !ui_IsMouseDown()) {
     const ScopedValue inEvent(env.player->inUserEvent, true);
-    evt_MouseEvent(env, {.type = EventType::MouseMoved, .point = ui_GetMouseLoc()});
+    evt_MouseEvent(env, {.type = EventType::MouseMoved, .point = scr_PointerInWindow(env)});
   }
 }
 

@@ -563,7 +563,9 @@ void evt_ChooseCursor(MovieScriptEnv& env) {
   StageContext& stage = env.root();
   const ChannelScripts* chosen = channelScriptsOf(stage, 0);
   if (!chosen) return;
-  if (const ChannelScripts* under = cursorAt(stage, ui_GetMouseLoc(), env.channelCursors)) chosen = under;
+  const Window* view = plr_GetStageView(*env.movieContext);
+  const GfxPoint pointer = ui_GetMouseLoc(view);
+  if (const ChannelScripts* under = cursorAt(stage, pointer, env.channelCursors)) chosen = under;
   const ChannelCursor& cursor = chosen->cursor;
   const bool same = cursor.kind == env.cursor.kind && cursor.id == env.cursor.id &&
                     cursor.object == env.cursor.object &&
@@ -573,8 +575,7 @@ void evt_ChooseCursor(MovieScriptEnv& env) {
     if (MovieContext* owner = env.runtime->cursorOwner) plr_ReleaseCursorOwner(*owner);
     env.cursor = cursor;
   }
-  const Window* view = plr_GetStageView(*env.movieContext);
-  if (view && GfxRect{0, 0, view->frame().width(), view->frame().height()}.contains(ui_GetMouseLoc())) {
+  if (view && GfxRect{0, 0, view->frame().width(), view->frame().height()}.contains(pointer)) {
     evt_ShowCursor(&env);
   }
 }

@@ -20,18 +20,32 @@ GfxPoint toMovieCoordinates(const MovieScriptEnv& env, GfxPoint point) { return 
 
 GfxPoint toStageCoordinates(const MovieScriptEnv& env, GfxPoint point) { return stage_MapPointOut(env.stage(), point); }
 
+const Window* windowOf(const MovieScriptEnv& env) {
+  const MovieRecord* movie = env.root().movie;
+  return movie && movie->context ? plr_GetStageView(*movie->context) : nullptr;
+}
+
 }  // namespace
 
-GfxPoint scr_MouseLoc(MovieScriptEnv& env) { return toMovieCoordinates(env, ui_GetMouseLoc()); }
-void scr_SetMouseLoc(MovieScriptEnv& env, GfxPoint point) { ui_SetMouseLoc(toStageCoordinates(env, point)); }
+GfxPoint scr_PointerInWindow(const MovieScriptEnv& env) { return ui_GetMouseLoc(windowOf(env)); }
+
+GfxPoint scr_LastPointerInWindow(const MovieScriptEnv& env) {
+  const MovieContext* over = env.runtime->pointerContext;
+  return ui_PointBetweenWindows(env.runtime->lastMousePoint, over ? plr_GetStageView(*over) : nullptr, windowOf(env));
+}
+
+GfxPoint scr_MouseLoc(MovieScriptEnv& env) { return toMovieCoordinates(env, scr_PointerInWindow(env)); }
+void scr_SetMouseLoc(MovieScriptEnv& env, GfxPoint point) {
+  ui_SetMouseLoc(toStageCoordinates(env, point), windowOf(env));
+}
 GfxPoint scr_ClickLoc(MovieScriptEnv& env) { return toMovieCoordinates(env, env.clickLoc); }
 
 bool scr_Rollover(MovieScriptEnv& env, int channel) {
-  return plr_PointInSpriteRect(env.stage(), ui_GetMouseLoc(), channel);
+  return plr_PointInSpriteRect(env.stage(), scr_PointerInWindow(env), channel);
 }
 
 int channelUnderMouse(MovieScriptEnv& env) {
-  return plr_HitTestChannel(env.stage(), ui_GetMouseLoc(), kHitAny, false).channel;
+  return plr_HitTestChannel(env.stage(), scr_PointerInWindow(env), kHitAny, false).channel;
 }
 
 GfxRect scr_StageEdge(MovieScriptEnv& env) {

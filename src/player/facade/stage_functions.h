@@ -7,6 +7,11 @@
 
 namespace ruvi {
 
+// The pointer, and the point of the last pointer event, in the coordinates of the window that shows the movie (that
+// of the movie around it, for a movie in a sprite), wherever the system saw them last.
+GfxPoint scr_PointerInWindow(const MovieScriptEnv& env);
+GfxPoint scr_LastPointerInWindow(const MovieScriptEnv& env);
+
 GfxPoint scr_MouseLoc(MovieScriptEnv& env);
 void scr_SetMouseLoc(MovieScriptEnv& env, GfxPoint point);
 GfxPoint scr_ClickLoc(MovieScriptEnv& env);

@@ -18,6 +18,7 @@
 #include "platform/window/display.h"
 #include "player/bridge/system_services.h"
 #include "player/events/member_scripts.h"
+#include "player/facade/stage_functions.h"
 #include "player/members/member_lookup.h"
 #include "player/members/member_props.h"
 #include "player/members/script_entry.h"
@@ -227,7 +228,8 @@ MovieMemberRef plr_MemberUnderMouse(VmContext& vm) {
   const MovieScriptEnv* env = envOf(vm);
   if (!env || !evt_InputAllowed(*env)) return {};
   // A movie that plays in a sprite looks among its own sprites, whose members it can name, as its rollover does.
-  return plr_MemberRefToScript(vm, plr_GetMouseMember(*env->movieContext, &env->stage(), env->runtime->lastMousePoint));
+  return plr_MemberRefToScript(vm,
+                               plr_GetMouseMember(*env->movieContext, &env->stage(), scr_LastPointerInWindow(*env)));
 }
 
 bool plr_IsMemberShown(MovieContext& context, PlayerMemberRef id) {

@@ -9,6 +9,7 @@
 #include "platform/text/text.h"
 #include "player/bridge/system_services.h"
 #include "player/editing/edited_field.h"
+#include "player/facade/stage_functions.h"
 #include "player/members/cast_lib_object.h"
 #include "player/members/member_commands.h"
 #include "player/members/member_lookup.h"
@@ -225,7 +226,7 @@ std::optional<MouseText> plr_GetMouseTextInfo(VmContext& vm) {
   const MovieScriptEnv* env = envOf(vm);
   // A movie that plays in a sprite looks among its own sprites, as its mouseMember does.
   const auto hit =
-      env ? plr_CharAtStagePoint(*env->movieContext, &env->stage(), env->runtime->lastMousePoint) : std::nullopt;
+      env ? plr_CharAtStagePoint(*env->movieContext, &env->stage(), scr_LastPointerInWindow(*env)) : std::nullopt;
   if (!hit) return std::nullopt;
   return MouseText{getMemberProp(vm, hit->member, Code::Text).text, hit->character, hit->offset};
 }

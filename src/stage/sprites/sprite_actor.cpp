@@ -13,6 +13,7 @@
 #include "stage/sprites/actor_geometry.h"
 #include "stage/sprites/sprite_media.h"
 #include "stage/upcalls.h"
+#include "stage/view/stage_view.h"
 
 namespace ruvi {
 namespace {
@@ -167,7 +168,11 @@ bool stage_CallActorEvent(SpriteRecord& sprite, ActorEvent event, bool withPoint
   const bool reachesHidden = event == ActorEvent::Saving || (ends && has(sprite, kActorHasBegun));
   if (!sprite.media.actor || (sprite.state.invisible && !reachesHidden)) return false;
   ActorEventRecord record{.code = event, .data = data};
-  if (withPointer) record.pointer = ui_GetMouseLoc() - actorOrigin(sprite);
+  if (withPointer) {
+    // In the coordinates of the window that shows the sprite, wherever the system saw the pointer last.
+    const StageView* view = sprite.stage ? sprite.stage->view : nullptr;
+    record.pointer = ui_GetMouseLoc(view ? view->window : nullptr) - actorOrigin(sprite);
+  }
   if (source) describeInput(record, *source);
   bool handled = false;
   return succeeded(callActor(sprite, &IZunMmXSpriteActor::Event, record, actorContext(sprite), handled)) && handled;
