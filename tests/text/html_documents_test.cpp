@@ -2698,6 +2698,21 @@ TEST(HtmlDocuments, AnExportKeepsTheColourOfHighlightedWords) {
   EXPECT_NE(said.find("<span style=\"background-color: #FFFF00\">marked</span>"), std::string::npos) << said;
 }
 
+// A quotation under the words of a definition, as a glossary quotes a source after its words, and the empty line above
+// it where the words are a paragraph, are exported in the words' definition: pandoc reads the export as it reads the
+// page, the quotation in the definition. Before, the quotation began a definition of its own, which pandoc reads
+// without its quotation, and the empty line above it was written as a line break, which pandoc keeps as a hard break.
+TEST(HtmlDocuments, AQuotationUnderTheWordsOfADefinitionStaysInIt) {
+  constexpr const char* kPages[] = {
+      "<dl><dt>Term</dt><dd>para one<blockquote>quoted</blockquote></dd></dl><p>after</p>",
+      "<dl><dt>Term</dt><dd><p>para one</p><blockquote><p>quoted</p></blockquote></dd></dl><p>after</p>",
+      "<dl><dt>T</dt><dd>words<blockquote>q</blockquote></dd><dt>U</dt><dd><p>w2</p><blockquote><p>q2</p>"
+      "<blockquote><p>q3</p></blockquote></blockquote></dd></dl>",
+  };
+  // The empty line above a quotation reads back in the format of the line above it (it draws nothing).
+  expectPandocReadsEachExportAsItsPage(kPages, "[n.text = m.text, k.html = n.html]");
+}
+
 // A list in a quotation in a list's item, as a mail quotes a reply's bulleted points under a numbered one, is exported
 // in the quotation in the item, each item at its level, so that pandoc reads the export as it reads the page.
 // Before, its items were taken for a list at the outer list's level: the export closed the outer list inside the

@@ -783,13 +783,21 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
     if (kind == kHtmlListDefinitions) {
       // A preformatted block under words of a definition goes on in it, on a line of its own that its tag begins: a
       // definition of its own there would read as a blank line before the block.
-      const bool preInDefinition = itemBreak && !term && htmlClass == static_cast<int64_t>(HtmlClass::PreTag) &&
+      // So does a quotation under words of a definition, as a glossary quotes a source after its words.
+      const bool preInDefinition = itemBreak && !term &&
+                                   (htmlClass == static_cast<int64_t>(HtmlClass::PreTag) ||
+                                    (htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) &&
+                                     previousClass_ != htmlClass && !quotationHeld_)) &&
                                    definitionLevel == level && place.keptLists == level;
       // So does a quotation in a definition, a quotation inside it too: a definition of its own there would stand
       // inside the quotation, whose lines end with line breaks, or with the tag of a quotation inside it.
       const bool quotationGoesOn = !term && previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) &&
                                    htmlClass == previousClass_ && definitionLevel == level && place.keptLists == level;
-      if (quotationGoesOn) {
+      if (!term && runStart_ == blankBeforeQuotation_ && definitionLevel == level && place.keptLists == level) {
+        // The empty line above a quotation under the words is the paragraph tag written at their end: the
+        // quotation goes on in the definition after it.
+        itemBreakPending_ = true;
+      } else if (quotationGoesOn) {
         if (itemBreak && !quotationChanges) tag(HtmlStructureTag::Br, false, true);
       } else if (!preInDefinition) {
         if (!itemBreak) PutByte(kCr);
@@ -1228,14 +1236,14 @@ bool SteHTMLExportFilter::OutputTextRun() {
           } else if (const int64_t next = runStart_ + static_cast<int64_t>(at) + 1;
                      textWritten_ && at + 1 == text.size() &&
                      htmlClass != static_cast<int64_t>(HtmlClass::Blockquote) &&
-                     (openLists_.empty() || openLists_.back() != kHtmlListDefinitions) && endsEmptyLine(next + 1) &&
-                     next + 1 < ste_GetTextLength(document()) &&
+                     (openLists_.empty() || openLists_.back() != kHtmlListDefinitions ||
+                      !listPlace(paragraph, htmlClass).term) &&
+                     endsEmptyLine(next + 1) && next + 1 < ste_GetTextLength(document()) &&
                      quotationDepthAt(next + 1) > quotationDepth(paragraph, htmlClass)) {
             // Words, an empty line and a quotation (its words, its heading or its preformatted block), as a paragraph
             // above a quotation leaves them: the empty line is the space between the paragraph and the quotation, a
             // paragraph's, as in the page. Line breaks there would read as the words' hard break and an empty line of
-            // their own.
-            // A definition's later lines each begin a definition of their own, and are left so.
+            // their own. Under a definition's words the quotation goes on in the definition after the empty line.
             tag(HtmlStructureTag::P, false, true);
             blankBeforeQuotation_ = next;
           } else if (!openLists_.empty() &&
