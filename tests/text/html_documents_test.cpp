@@ -2713,6 +2713,22 @@ TEST(HtmlDocuments, AQuotationUnderTheWordsOfADefinitionStaysInIt) {
   expectPandocReadsEachExportAsItsPage(kPages, "[n.text = m.text, k.html = n.html]");
 }
 
+// Three levels of lists and quotations, as a mail quotes a reply that quoted a list under its numbered points, close
+// their tags from the inside out, each quotation after the lists opened in it, whether the next item, the end of the
+// outer quotation or the words after the lists end them: pandoc reads each export as it reads the page. Before, the
+// quotations closed first and their lists after them, and pandoc read the outer items without their numbers.
+TEST(HtmlDocuments, ThreeLevelsOfListsAndQuotationsCloseFromTheInsideOut) {
+  constexpr const char* kPages[] = {
+      "<blockquote><ol><li>a<blockquote>b<ul><li>c<blockquote>d</blockquote></li></ul></blockquote></li><li>e</li></ol>"
+      "</blockquote><p>f</p>",
+      "<blockquote><ol><li>a<blockquote>b<ul><li>c<blockquote>d</blockquote></li></ul></blockquote></li></ol>"
+      "</blockquote><p>f</p>",
+      "<ol><li>a<blockquote>b<ul><li>c<blockquote>d<ol><li>x</li></ol></blockquote></li></ul></blockquote></li>"
+      "<li>e</li></ol>",
+  };
+  expectPandocReadsEachExportAsItsPage(kPages);
+}
+
 // A list in a quotation in a list's item, as a mail quotes a reply's bulleted points under a numbered one, is exported
 // in the quotation in the item, each item at its level, so that pandoc reads the export as it reads the page.
 // Before, its items were taken for a list at the outer list's level: the export closed the outer list inside the

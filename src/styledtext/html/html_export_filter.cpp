@@ -345,19 +345,22 @@ void SteHTMLExportFilter::closeClass(int64_t htmlClass, bool keepQuotation) {
   if (htmlClass <= 0 || htmlClass > 14) return;
   // The lists and quotations inside the outermost quotation end before it, and an aligned line in them.
   const auto endInside = [&] {
-    // A quotation opened inside an item of those lists closes before them, from the inside out.
-    while (innerQuotations_ > 0 && openLists_.size() > listsAtQuotation_ &&
-           innerQuotationLists_[static_cast<size_t>(innerQuotations_ - 1)] >= openLists_.size())
-      settleInnerQuotations(innerQuotations_ - 1);
-    if (openLists_.size() > listsAtQuotation_) {
+    const auto closeListsTo = [&](size_t count) {
+      if (openLists_.size() <= count) return;
       if (alignWord(alignment_)) {
         closeAlignment();
         alignment_ = kAlignLeft;
       }
-      closeLists(static_cast<int64_t>(listsAtQuotation_));
+      closeLists(static_cast<int64_t>(count));
       quotationClosedLists_ = true;
+    };
+    // A quotation opened inside an item of those lists closes before them, from the inside out, each after the
+    // lists opened inside it.
+    while (innerQuotations_ > 0) {
+      closeListsTo(std::max(innerQuotationLists_[static_cast<size_t>(innerQuotations_ - 1)], listsAtQuotation_));
+      settleInnerQuotations(innerQuotations_ - 1);
     }
-    settleInnerQuotations(0);
+    closeListsTo(listsAtQuotation_);
   };
   const bool quotation = htmlClass == static_cast<int64_t>(HtmlClass::Blockquote);
   if (quotation) endInside();
@@ -696,6 +699,16 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
     if (alignWord(alignment_)) {
       closeAlignment();
       alignment_ = kAlignLeft;
+    }
+    // Quotations that close here close from the inside out, each after the lists opened inside it: a list in a
+    // quotation in an item ends before that quotation does, and the item's list goes on.
+    while (innerQuotations_ > std::max<int64_t>(depth - 1, 0)) {
+      const size_t around = innerQuotationLists_[static_cast<size_t>(innerQuotations_ - 1)];
+      if (openLists_.size() > around) {
+        closeLists(static_cast<int64_t>(around));
+        quotationClosedLists_ = true;
+      }
+      settleInnerQuotations(innerQuotations_ - 1);
     }
     settleInnerQuotations(depth - 1);
   }
