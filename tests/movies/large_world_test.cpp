@@ -113,6 +113,31 @@ TEST(LargeWorld, ADeepCopyOfOneOfManyModelsOfOneResourceTakesOnlyItsOwn) {
             "1");
 }
 
+// A script's extruder given 16,200 small squares (64,800 points, about a long text's outlines) saves as a world file
+// and loads back whole: the loaded model draws its letter in several meshes. Before, the file's reader counted each of
+// its outline commands as a curve of ten points, so the save was refused as "would not load back".
+TEST(LargeWorld, AnExtruderOfSixteenThousandSquaresSavesAndLoadsBack) {
+  TestBundle bundle;
+  EXPECT_EQ(authored("w = new(#quellarin3d)\n"
+                     "r = w.newModelResource(\"x\", #extruder)\n"
+                     "v = []\n"
+                     "repeat with i = 0 to 16199\n"
+                     "  x = (i mod 200) * 3\n"
+                     "  y = (i / 200) * 3\n"
+                     "  v.add(#newCurve)\n"
+                     "  v.add([#vertex: [x, y]])\n  v.add([#vertex: [x + 1, y]])\n"
+                     "  v.add([#vertex: [x + 1, y + 1]])\n  v.add([#vertex: [x, y + 1]])\n"
+                     "end repeat\n"
+                     "r.vertexList = v\n"
+                     "w.newModel(\"x\", r)\n"
+                     "w.savew3d(kFile)\n"
+                     "n = new(#quellarin3d)\n"
+                     "n.loadFile(kFile)\n"
+                     "put [n.model(\"x\").resource, n.model(\"x\").shaderList.count > 1]",
+                     {{"kFile", bundle / "squares.w3d"}}),
+            "[extruder(\"x\"), 1]");
+}
+
 // Five thousand models made, each given a shader, and deleted leave nothing of theirs behind: a model made later under
 // one of their names starts with the resource's shaders, and the world saves as large as one that never held them.
 TEST(LargeWorld, AWorldThatMadeAndDeletedFiveThousandModelsSavesAsOneThatNeverHeldThem) {

@@ -703,12 +703,14 @@ TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
     failsAndKeepsTheOldFiles("error 97", "the file could not be stored on the disk", false,
                              [step] { file_FailNextSave(step); });
   }
-  // An extrusion of more tunnel steps than a world file may ask its reader to build is taken, but a file holding it
-  // would not load: it is not written.
-  EXPECT_EQ(session.run("e = member(1).newModelResource(\"e\", #extruder)\ne.tunnelSteps = 200000\n"
-                        "e.startCompositePath()\ne.startCompositeElement()\ne.startPath()\ne.moveTo([0, 0], 1)\n"
-                        "e.lineTo([20, 0])\ne.lineTo([0, 20])\ne.endPath()\ne.endCompositeElement([0, 0])\n"
-                        "e.endCompositePath()"),
+  // An extrusion of more vertices than a world file may ask its reader to build, 5,800 bevelled outlines of a curve
+  // at the finest smoothness with their caps left out, is taken, but a file holding it would not load: it is not
+  // written.
+  EXPECT_EQ(session.run("e = member(1).newModelResource(\"e\", #extruder)\ne.tessellatorState = 0\n"
+                        "e.bevelType = #miter\ne.smoothness = 10\ne.startCompositePath()\ne.startCompositeElement()\n"
+                        "repeat with i = 1 to 5800\n  e.startPath()\n  e.moveTo([i * 3, 0], 1)\n"
+                        "  e.curveTo([i * 3 + 2, 0], [i * 3, 2], [i * 3, 0])\n  e.endPath()\nend repeat\n"
+                        "e.endCompositeElement([0, 0])\ne.endCompositePath()"),
             "");
   failsAndKeepsTheOldFiles("error 61", "the file written of it would not load back", true, [] {});
   EXPECT_EQ(session.run("put member(1).deleteModelResource(\"e\")"), "1");

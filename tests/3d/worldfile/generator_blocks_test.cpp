@@ -300,6 +300,29 @@ TEST(GeneratorBlocks, ALetterEndBeforeAnyLetterEndsNothing) {
   EXPECT_GT(group->GetMesh(0)->GetNumFaces(), 0u);
 }
 
+// A bevelled letter of one outline of `curves` curves at the finest smoothness, ten points each: every point of it
+// may build fourteen vertices (one in each cap and twelve in its bevelled wall), whatever the tunnel steps say.
+// `switches` may leave the caps out, which are slow to fill for one long outline, but they count all the same.
+Payload bevelledCurves(uint32_t curves, uint32_t switches = 0xFF) {
+  Payload p;
+  p.head("E", 0).u32(switches).f32(1).u32(0xFFFFFFF0).f32(1).u32(0).u32(0).u32(0).u32(10).u32(curves + 7);
+  p.u32(0).u32(1).u32(2).u32(3).f32(0).f32(0).u32(0);
+  for (uint32_t i = 0; i < curves; ++i) p.u32(5).f32(float(i)).f32(1).f32(float(i)).f32(2).f32(float(i + 1)).f32(0);
+  p.u32(6).u32(7).f32(1).f32(0).u32(8);
+  return p;
+}
+
+// A text block is refused only for what its outline may build: 7,489 bevelled curves at the finest smoothness count
+// 1,048,558 vertices, within the million a file may ask for, whatever its tunnel steps. Before, every command counted
+// as a ten-point curve repeated at each tunnel step, so a world that a script made of 16,000 small squares was
+// refused on saving as a file that would not load back.
+TEST(GeneratorBlocks, ATextBlockIsMeasuredByThePointsItsOutlineBuilds) {
+  constexpr uint32_t kNoCaps = 0xFE;
+  World world;
+  EXPECT_EQ(world.loadBlocks({bevelledCurves(7489, kNoCaps).block(block::kGlyphGenerator)}), qlx::kOk);
+  EXPECT_TRUE(world.resource("E"));
+}
+
 TEST(GeneratorBlocks, RefusedFieldsAndUnheldCountsEndTheBlock) {
   struct Case {
     const char* what;
@@ -322,8 +345,7 @@ TEST(GeneratorBlocks, RefusedFieldsAndUnheldCountsEndTheBlock) {
       {"a text command that does not exist",
        Payload().head("E", 0).u32(0xFF).f32(1).u32(1).f32(1).u32(0).u32(0).u32(0).u32(2).u32(1).u32(9),
        block::kGlyphGenerator, qlx::kFailed},
-      {"text whose walls would take more vertices than a file may ask for",
-       Payload().head("E", 0).u32(0xFF).f32(1).u32(0xFFFFFFF0).f32(1).u32(0).u32(0).u32(0).u32(2).u32(1).u32(0),
+      {"bevelled text whose curves would build more vertices than a file may ask for", bevelledCurves(7490),
        block::kGlyphGenerator, qlx::kBadGeometry},
       {"more text commands than the block holds",
        Payload().head("E", 0).u32(0xFF).f32(1).u32(1).f32(1).u32(0).u32(0).u32(0).u32(2).u32(0xFFFFFFFF),

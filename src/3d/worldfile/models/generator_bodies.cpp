@@ -24,8 +24,9 @@ constexpr uint32_t kMaxRenderLayers = uint32_t(kQlxTextureLayers);
 // A mesh block may carry up to this many texture layers.
 constexpr uint32_t kMaxFileLayers = kQlxAuthorSets;
 constexpr uint32_t kNoIndex16 = 0x10000;
-// A curve of the text is flattened into at most this many segments.
-constexpr uint64_t kFinestCurve = 10;
+// What one point of a text's outline builds: a vertex in each cap, front and back, and four in each band of its
+// wall segment (one band, or three with the bevel). The walls are one band deep whatever the tunnel steps say.
+constexpr uint64_t kCapVerticesPerPoint = 2, kWallVerticesPerBand = 4, kBevelledBands = 3;
 
 // Whether the block still holds `bytes` after the read position.
 bool holds(const CQLXBitStream& in, uint64_t bytes) { return bytes <= in.RemainingBits() / kBitsPerByte; }
@@ -408,6 +409,8 @@ QLXRESULT qlxReadGlyphBody(CQLXBitStream& in, CQLXModifier3DGlyphGen& text) {
   QLX_TRY(in.ReadU32(&count));
   // Every command takes at least its opcode: a count the block cannot hold is refused before the loop.
   if (!holds(in, uint64_t(count) * 4)) return qlx::kBadGeometry;
+  // Every command counts as a point of the outline, and a curve as the points it is flattened into.
+  uint64_t points = 0;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t opcode = 0;
     QLX_TRY(in.ReadU32(&opcode));
@@ -441,6 +444,7 @@ QLXRESULT qlxReadGlyphBody(CQLXBitStream& in, CQLXModifier3DGlyphGen& text) {
         curve.control1X = f[0], curve.control1Y = f[1], curve.control2X = f[2], curve.control2Y = f[3];
         curve.endX = f[4], curve.endY = f[5];
         QLX_TRY(text.CurveTo(curve));
+        points += text.GetSmoothness() - 1;
         break;
       }
       case kOpEndPath: QLX_TRY(text.EndPath()); break;
@@ -455,11 +459,12 @@ QLXRESULT qlxReadGlyphBody(CQLXBitStream& in, CQLXModifier3DGlyphGen& text) {
       case kOpEndString: QLX_TRY(text.EndGlyphString()); break;
       default: return qlx::kFailed;
     }
+    ++points;
   }
   if (in.PastEnd()) return qlx::kBadGeometry;
-  // Every command may give a point of each curve step, and the walls repeat the outline at each tunnel step.
-  const uint64_t outline = uint64_t(count) * kFinestCurve, rings = uint64_t(text.GetTunnelSteps()) + 1;
-  return outline * rings <= kMaxLoadedVertices ? qlx::kOk : qlx::kBadGeometry;
+  const uint64_t bands = text.GetBevelState() ? kBevelledBands : 1;
+  return points * (kCapVerticesPerPoint + kWallVerticesPerBand * bands) <= kMaxLoadedVertices ? qlx::kOk
+                                                                                              : qlx::kBadGeometry;
 }
 
 QLXRESULT qlxWriteGlyphBody(CQLXBitStream& out, CQLXModifier3DGlyphGen& text) {
