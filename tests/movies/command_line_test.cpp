@@ -1395,6 +1395,17 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "#box))\n  b.shaderList = [m.shader[1], s]",
        "Script error 116: The model \"b\" refuses that value for its shaderList: it was deleted from its 3D world, or "
        "the world was reset\n  in s.orm, line 6\n"},
+      // A model resource of another world, or one deleted, is named as such, as a shader is.
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+       "  b.resource = new(#quellarin3d).newModelResource(\"o\", #box)",
+       "Script error 116: The model \"b\" refuses that value for its resource: it belongs to another 3D world\n"
+       "  in s.orm, line 4\n"},
+      {"r = m.newModelResource(\"r\", #box)\n  m.deleteModelResource(\"r\")\n  b = m.newModel(\"b\")\n  b.resource = r",
+       "Script error 116: The model \"b\" refuses that value for its resource: it was deleted from its 3D world, or "
+       "the world was reset\n  in s.orm, line 6\n"},
+      {"m.newModel(\"b\", new(#quellarin3d).newModelResource(\"o\", #box))",
+       "Script error 12: newModel takes a name and a model resource of the 3D world to show: that model resource "
+       "belongs to another 3D world\n  in s.orm, line 3\n"},
       {"m.loadFile()",
        "Script error 22: loadFile takes the name of a world file, then whether it empties the world first and whether "
        "it renames what would clash\n  in s.orm, line 3\n"},

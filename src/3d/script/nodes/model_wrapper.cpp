@@ -332,9 +332,12 @@ ZunResult CZun3dModelWrapper::setOwnProp(int32_t index, ValueSpan indexes, const
       Ref<IZunMmXValue> object;
       if (!services || failed(services->ValueToXValue(value, object))) return kErrBadParam;
       const auto wrapper = query<World3dWrapper>(*object);
-      if (!wrapper || !wrapper->alive()) return kErrBadParam;
+      if (!wrapper) return kErrBadParam;
+      // A deleted resource, or one that this world's palette lacks, is named as such, as a shader is.
+      if (!wrapper->alive()) return kErr3dGone;
+      if (!qlxQuery<QLXModifier>(wrapper->object())) return kErrBadParam;
       uint32_t id = 0;
-      if (failed(world()->entryId(Family3d::ModelResources, *wrapper->object(), id))) return kErrBadParam;
+      if (failed(world()->entryId(Family3d::ModelResources, *wrapper->object(), id))) return kErr3dGone;
       return MapEngineResult(model->SetResourceId(id));
     }
     case kDefaultShader: return kOk;

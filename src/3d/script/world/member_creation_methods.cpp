@@ -54,6 +54,9 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
     }
     uint32_t id = 0;
     if (const ZunResult result = world.entryId(Family3d::ModelResources, *wrapper->object(), id); failed(result)) {
+      call.failure =
+          "newModel takes a name and a model resource of the 3D world to show: that model resource "
+          "belongs to another 3D world";
       return result;
     }
     resourceId = id;
