@@ -1406,6 +1406,11 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.newModel(\"b\", new(#quellarin3d).newModelResource(\"o\", #box))",
        "Script error 12: newModel takes a name and a model resource of the 3D world to show: that model resource "
        "belongs to another 3D world\n  in s.orm, line 3\n"},
+      // A blend time below 0 names the value refused.
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#keyframePlayer)\n"
+       "  b.keyframePlayer.blendTime = -5",
+       "Script error 121: The keyframePlayer refuses -5 for its blendTime, a time in milliseconds from 0\n"
+       "  in s.orm, line 5\n"},
       {"m.loadFile()",
        "Script error 22: loadFile takes the name of a world file, then whether it empties the world first and whether "
        "it renames what would clash\n  in s.orm, line 3\n"},

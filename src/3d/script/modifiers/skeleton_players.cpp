@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "3d/animation/mixer/mixer_construct.h"
 #include "3d/animation/skeleton/skeleton_modifier.h"
@@ -19,6 +20,7 @@
 #include "3d/script/support/conversions.h"
 #include "3d/script/values/held_transform.h"
 #include "3d/script/values/transform_value.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "interfaces/host/rich_values.h"
 
 namespace ruvi {
@@ -177,7 +179,11 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
       case kAutoBlend: return setFrom(integer, [&] { p->autoBlend = ScriptFlag(flag); });
       case kBlendTime:
         if (const ZunResult result = real(); failed(result)) return result;
-        if (number < 0) return kErrBadParam;
+        if (number < 0) {
+          refused_ = fmt::format("The {} refuses {} for its blendTime, a time in milliseconds from 0",
+                                 madeKeyFrame_ ? "keyframePlayer" : "bonesPlayer", ValueWords(value));
+          return kErrBadParam;
+        }
         p->blendTime = number / kMilliseconds;
         return kOk;
       case kBlendFactor: return setFrom(real, [&] { p->blendFactor = std::clamp(number / kPercent, 0.0f, 1.0f); });
@@ -267,11 +273,14 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
   }
   // Both players share one kind; a player that is gone is named as the script added it.
   std::string FailureText(ZunResult result, Symbol) override {
+    std::string refused = std::exchange(refused_, {});
+    if (!refused.empty()) return refused;
     return result == kErr3dGone ? GoneText(madeKeyFrame_ ? "keyframePlayer" : "bonesPlayer") : std::string();
   }
 
  private:
   bool madeKeyFrame_;
+  std::string refused_;  // the words for the set just refused, when its value is what was wrong
   template <class Convert, class Apply>
   static ZunResult setFrom(Convert convert, Apply apply) {
     if (const ZunResult result = convert(); failed(result)) return result;
