@@ -1447,14 +1447,28 @@ put [lines.count, side = lines[lines.count] - lines[1] + 1])";
   EXPECT_EQ(authored(scan), "[2, 1]");
 }
 
-// A line leader, as a form's blank to fill in has (a thick one read as one), is written back as a line leader, and a
-// dotted one as dots; before, a line leader was not read and the export wrote the tab without it.
+// A line leader, as a form's blank to fill in has (a thick one read as one), is written back as a line leader, a
+// dotted one as dots, and middle dots and an equals leader as themselves, also from a saved movie; before, a line
+// leader was not read and the export wrote the tab without it, and middle dots and equals leaders were lost.
 TEST(RtfDocuments, ATabsLineLeaderSurvivesAnExport) {
   EXPECT_EQ(authored(R"(m = new(#text)
 m.rtf = "{\rtf1\ansi\pard\tlul\tx4000 Name:\tab\par\pard\tlth\tx4000 Date:\tab\par\pard\tldot\tx4000 Page\tab 3\par}"
 r = m.rtf
 put [r contains "\tlul\tx4000 Name", r contains "Date", r contains "\tlhyph", r contains "\tldot\tx4000 Page"])"),
             "[1, 1, 0, 1]");
+  constexpr const char* kShow = R"(r = member(1).rtf
+put [r contains "\tlmdot\tx4000 One", r contains "\tleq\tx4000 Two"])";
+  TestBundle bundle;
+  EXPECT_EQ(bundle.author("a.vmov", std::string(R"(m = new(#text)
+m.rtf = "{\rtf1\ansi\pard\tqr\tlmdot\tx4000 One\tab 3\par\pard\tqr\tleq\tx4000 Two\tab 5\par}"
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = kStart
+)") + kShow,
+                          {{"kStart", std::string("on startMovie\n") + kShow + "\nend"}}),
+            "[1, 1]");
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(player.output(), "[1, 1]");
 }
 
 // A paragraph's shading, as word processors write it, is written back as the shading word, so that the export, read

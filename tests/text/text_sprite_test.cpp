@@ -2262,26 +2262,39 @@ TEST(TextSprites, DrawADottedBorderAsDots) {
 
 // A tab to a stop with a leader fills the room it leaves with the leader, as every word processor's table of contents
 // has it: dots, or dashes, between the entry and its page number at a right stop at 250 points, and nothing where the
-// stop has none; a line leader, as a form's blank to fill in has, draws a line under the room. At 12 points a line is
-// 17 high, and each line's room holds x 150 to 250 of the stage, the sprite at (20, 40). Before, leaders were read and
-// written back but never drawn.
+// stop has none; a line leader, as a form's blank to fill in has, draws a line under the room. Dots at the middle of
+// the letters stand higher than dots on the baseline, and an equals leader is two lines with a gap between. At 12
+// points a line is 17 high, and each line's room holds x 150 to 250 of the stage, the sprite at (20, 40). Before,
+// leaders were read and written back but never drawn, and the middle dots and equals leaders were not read.
 TEST(TextSprites, DrawATabsLeaderInTheRoomItLeaves) {
   TestBundle bundle;
   authorTextMovie(bundle, R"(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}}\f0\fs24" & \
       "\pard\tqr\tldot\tx5000 Chapter one\tab 3\par\pard\tqr\tlhyph\tx5000 Chapter two\tab 17\par" & \
-      "\pard\tqr\tx5000 Chapter three\tab 42\par\pard\tlul\tx5000 Name:\tab\par}"
+      "\pard\tqr\tx5000 Chapter three\tab 42\par\pard\tlul\tx5000 Name:\tab\par" & \
+      "\pard\tqr\tlmdot\tx5000 Chapter four\tab 50\par\pard\tqr\tleq\tx5000 Chapter five\tab 61\par}"
     m.width = 300)");
   HeadlessPlayer player(bundle);
   player.tick(3);
   const Frame frame = player.engine().window().contents();
-  for (const auto& [line, marked] : {std::pair{0, true}, {1, true}, {2, false}, {3, true}}) {
+  std::vector<std::vector<int>> inkedRows;  // of each line's room, from the line's top
+  for (int line = 0; line < 6; ++line) {
     const int top = 40 + 17 * line;
     const int ink = countPixels(frame, {150, top, 250, top + 17}, inked);
-    if (marked)
-      EXPECT_GT(ink, 20) << line;
-    else
+    if (line == 2)
       EXPECT_EQ(ink, 0) << line;
+    else
+      EXPECT_GT(ink, 20) << line;
+    inkedRows.emplace_back();
+    for (int y = 0; y < 17; ++y) {
+      if (countPixels(frame, {150, top + y, 250, top + y + 1}, inked) > 0) inkedRows.back().push_back(y);
+    }
   }
+  ASSERT_FALSE(inkedRows[0].empty());
+  ASSERT_FALSE(inkedRows[4].empty());
+  EXPECT_LT(inkedRows[4].back(), inkedRows[0].front());
+  ASSERT_GE(inkedRows[5].size(), 2U);
+  EXPECT_LT(inkedRows[5].back() - inkedRows[5].front() + 1, 17 / 2);
+  EXPECT_LT(inkedRows[5].size(), static_cast<size_t>(inkedRows[5].back() - inkedRows[5].front() + 1));
 }
 
 // The room above a text's first line is part of its height. With 10 points of room above each paragraph, lines of

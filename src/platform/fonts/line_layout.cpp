@@ -919,9 +919,9 @@ void drawOverlines(cairo_t* cairo, PangoLayoutLine* line, double x, double basel
   }
 }
 
-// A tab to a stop with a leader fills the room it leaves with the leader, on the line's baseline in the colour of the
-// tab's run: dots, a line under the room, or dashes at the height of a hyphen, each as thick as the run's underline. A
-// tab goes to the first stop after where it starts, as Pango places it.
+// A tab to a stop with a leader fills the room it leaves with the leader, in the colour of the tab's run: dots or a
+// line on the line's baseline, or dashes, dots or a double line at the height of a hyphen, each as thick as the run's
+// underline. A tab goes to the first stop after where it starts, as Pango places it.
 void drawLeaders(cairo_t* cairo, PangoLayout* layout, PangoLayoutLine* line, const std::string& text,
                  const std::vector<std::pair<double, char>>& stops, double x, double baseline) {
   PangoRectangle first;
@@ -946,9 +946,10 @@ void drawLeaders(cairo_t* cairo, PangoLayout* layout, PangoLayoutLine* line, con
           const double thickness = std::max(1.0, fromPango(pango_font_metrics_get_underline_thickness(metrics)));
           const double ascent = fromPango(pango_font_metrics_get_ascent(metrics));
           pango_font_metrics_unref(metrics);
-          const bool dots = stop->second == '.', line = stop->second == '_';
+          const char leader = stop->second;
+          const bool dots = leader == '.' || leader == '\xB7', line = leader == '_', twoLines = leader == '=';
           const double mark = dots ? thickness : 3 * thickness, step = dots ? 4 * thickness : 5 * thickness;
-          const double top = dots ? baseline - thickness : line ? baseline : baseline - ascent * 0.3;
+          const double top = leader == '.' ? baseline - thickness : line ? baseline : baseline - ascent * 0.3;
           cairo_save(cairo);
           cairo_set_source_rgb(cairo, color.red / 65535.0, color.green / 65535.0, color.blue / 65535.0);
           // Marks stand on a grid from the layout's left, as word processors line up the leaders of lines above one
@@ -956,6 +957,12 @@ void drawLeaders(cairo_t* cairo, PangoLayout* layout, PangoLayoutLine* line, con
           if (line) {
             // A line runs under the whole room, as a form's blank to fill in has it.
             cairo_rectangle(cairo, x + at - lineStart, top, advance, thickness);
+          } else if (twoLines) {
+            // Two lines twice their thickness apart, as equals signs set one after the other join into, clear of the
+            // words by half a step.
+            if (advance > step)
+              for (const double edge : {std::round(top) - 2 * thickness, std::round(top) + thickness})
+                cairo_rectangle(cairo, x + at - lineStart + step / 2, edge, advance - step, thickness);
           } else {
             for (double left = (std::floor((at + step) / step) + 0.5) * step; left + mark + step / 2 <= at + advance;
                  left += step)

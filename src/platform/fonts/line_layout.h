@@ -91,7 +91,9 @@ enum class LineTabKind { Left, Center, Right, Decimal };
 struct LineTabStop {
   double position = 0;
   LineTabKind kind = LineTabKind::Left;
-  char leader = 0;  // '.' dots, '-' dashes or '_' a line drawn over the room a tab to this stop leaves; 0 none
+  // What a tab to this stop draws over the room it leaves: '.' dots, '\xB7' dots at the height of a hyphen, '-'
+  // dashes, '_' a line or '=' a double line; 0 nothing.
+  char leader = 0;
 
   bool operator==(const LineTabStop&) const = default;
 };

@@ -16,13 +16,20 @@ struct SteParagraphRecord;
 struct SteTabRecord {
   int64_t tabKind = 0;      // 1 left, 2 centred, 3 right, 4 decimal; a cell: bits 24..31 the columns it spans
   int64_t tabPosition = 0;  // a cell: its width in the low 16 bits
-  int64_t tabLeader = 0;    // a cell: its own border flags
+  int64_t tabLeader = 0;    // the leader character, 0 none; a cell: its own border flags
   int64_t tabRef = 0;
 
   bool operator==(const SteTabRecord&) const = default;
 };
 
 inline constexpr int kMaxTabs = 32;
+// The leaders of tab stops, each the character it draws as: dots, dashes, a line, a double line, and dots at the
+// middle of the letters (U+00B7).
+inline constexpr int64_t kLeaderDots = '.';
+inline constexpr int64_t kLeaderDashes = '-';
+inline constexpr int64_t kLeaderLine = '_';
+inline constexpr int64_t kLeaderDoubleLine = '=';
+inline constexpr int64_t kLeaderMiddleDots = 0xB7;
 inline constexpr int64_t kDefaultTabInterval = 24;
 
 enum SteAlignment : int16_t {

@@ -361,10 +361,14 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
       if (tab.tabKind == 4) word(RtfParagraph::Tqdec);
       if (tab.tabKind == 3) word(RtfParagraph::Tqr);
       if (tab.tabKind == 2) word(RtfParagraph::Tqc);
-      if (tab.tabLeader == '.') {
+      if (tab.tabLeader == kLeaderDots) {
         word(RtfParagraph::Tldot);
-      } else if (tab.tabLeader == '_') {
+      } else if (tab.tabLeader == kLeaderLine) {
         word(RtfParagraph::Tlul);
+      } else if (tab.tabLeader == kLeaderDoubleLine) {
+        word(RtfParagraph::Tleq);
+      } else if (tab.tabLeader == kLeaderMiddleDots) {
+        word(RtfParagraph::Tlmdot);
       } else if (tab.tabLeader != 0) {
         word(RtfParagraph::Tlhyph);
       }

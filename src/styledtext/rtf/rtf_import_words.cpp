@@ -380,11 +380,18 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       }
       break;
     case RtfParagraph::Tldot:
+    case RtfParagraph::Tleq:
     case RtfParagraph::Tlhyph:
+    case RtfParagraph::Tlmdot:
     case RtfParagraph::Tlth:
     case RtfParagraph::Tlul:
-      if (p.tabCount < kMaxTabs)
-        p.tabs[p.tabCount].tabLeader = which == RtfParagraph::Tldot ? '.' : which == RtfParagraph::Tlhyph ? '-' : '_';
+      if (p.tabCount < kMaxTabs) {
+        p.tabs[p.tabCount].tabLeader = which == RtfParagraph::Tldot    ? kLeaderDots
+                                       : which == RtfParagraph::Tlhyph ? kLeaderDashes
+                                       : which == RtfParagraph::Tleq   ? kLeaderDoubleLine
+                                       : which == RtfParagraph::Tlmdot ? kLeaderMiddleDots
+                                                                       : kLeaderLine;
+      }
       break;
     case RtfParagraph::Tqc:
     case RtfParagraph::Tqr:

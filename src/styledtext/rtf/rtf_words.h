@@ -113,7 +113,7 @@ inline constexpr int16_t kRtfOutlineLevels = 9;
 
 inline constexpr std::string_view kRtfParagraphWords =
     "box brdrb brdrcf brdrdb brdrdot brdrl brdrr brdrs brdrsh brdrt brdrth brdrw brsp cbpat fi keepn li outlinelevel "
-    "pagebb pard qc qj ql qr ri sa sb shading sl slmult tldot tlhyph tlth tlul tqc tqdec tqr tx ";
+    "pagebb pard qc qj ql qr ri sa sb shading sl slmult tldot tleq tlhyph tlmdot tlth tlul tqc tqdec tqr tx ";
 enum class RtfParagraph : uint16_t {
   Box = 1,
   Brdrb = 2,
@@ -146,13 +146,15 @@ enum class RtfParagraph : uint16_t {
   Sl = 29,
   Slmult = 30,
   Tldot = 31,
-  Tlhyph = 32,
-  Tlth = 33,  // a leader of a thick line, read as a line
-  Tlul = 34,  // a leader of a line, as a form's blank to fill in has
-  Tqc = 35,
-  Tqdec = 36,
-  Tqr = 37,
-  Tx = 38,
+  Tleq = 32,  // a leader of a double line, as an equals sign draws
+  Tlhyph = 33,
+  Tlmdot = 34,  // a leader of dots at the middle of the line's letters
+  Tlth = 35,    // a leader of a thick line, read as a line
+  Tlul = 36,    // a leader of a line, as a form's blank to fill in has
+  Tqc = 37,
+  Tqdec = 38,
+  Tqr = 39,
+  Tx = 40,
 };
 
 inline constexpr std::string_view kRtfCharacterWords =

@@ -162,9 +162,13 @@ LineParagraphStyle paragraphStyleOf(const SteParagraphRecord& format, double wid
                              : tab.tabKind == 4 ? LineTabKind::Decimal
                                                 : LineTabKind::Left;
     // A table's tab records are its cells, whose leader word holds their borders.
-    const char leader = !format.isTable() && (tab.tabLeader == '.' || tab.tabLeader == '-' || tab.tabLeader == '_')
-                            ? static_cast<char>(tab.tabLeader)
-                            : '\0';
+    const char leader = format.isTable()                     ? '\0'
+                        : tab.tabLeader == kLeaderDots       ? '.'
+                        : tab.tabLeader == kLeaderDashes     ? '-'
+                        : tab.tabLeader == kLeaderLine       ? '_'
+                        : tab.tabLeader == kLeaderDoubleLine ? '='
+                        : tab.tabLeader == kLeaderMiddleDots ? '\xB7'
+                                                             : '\0';
     style.tabs.push_back({static_cast<double>(tab.tabPosition), kind, leader});
   }
   // A left indent is also a tab stop, so that a tab after a hanging first line's bullet reaches the indent.
