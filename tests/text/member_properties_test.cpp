@@ -1042,6 +1042,39 @@ TEST(TextMemberImports, ADocumentOfTheOwnFormatWhoseTextOverrunsItsBlockFails) {
             "0\n\"old\"");
 }
 
+// A block's text goes to the block that holds the start its record names, after what that block holds already, and
+// one past every block begins a block there: the second block's "\tworld" written as "\tw" at 5 and "orld" at 7, or
+// whole at 7, 11 or 16, reads "hello\tworld", the world in its own 24 points. A record inside a block that its text
+// fills already is damaged, and the import answers 0. Before, a record whose start was no block's start was passed
+// over: the import answered 1 and the words were lost.
+TEST(TextMemberImports, ADocumentOfTheOwnFormatReadsTextFromTheBlockThatHoldsItsStart) {
+  // The record that holds the second block's text, from its key to its end mark: the length and the start count in
+  // hex, its text a block of bytes.
+  const auto textRecord = [](int start, std::string_view text) {
+    return fmt::format("0002{:08X}{:08X}", text.size() + 4, start) + '\0' +
+           fmt::format("{:X},{}\x03", text.size(), text);
+  };
+  const std::pair<std::string, const char*> cases[] = {
+      {textRecord(5, "\tw") + textRecord(7, "orld"), "1\n\"hello\tworld\"\n24"},
+      {textRecord(7, "\tworld"), "1\n\"hello\tworld\"\n24"},
+      {textRecord(11, "\tworld"), "1\n\"hello\tworld\"\n24"},
+      {textRecord(16, "\tworld"), "1\n\"hello\tworld\"\n24"},
+      {textRecord(3, "\tworld"), "0\n\"old\"\n12"},
+  };
+  TempFolder folder;
+  for (const auto& [records, expected] : cases) {
+    std::string bytes = ownFormatDocument(0x10010);
+    const std::string whole = textRecord(5, "\tworld");
+    const size_t at = bytes.find(whole);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, whole.size(), records);
+    EXPECT_EQ(authored("m = new(#text)\nm.text = \"old\"\nput m.importFileInto(\"" + folder.write("parts.txt", bytes) +
+                       "\")\nput m.text\nput m.char[m.text.length].fontSize"),
+              expected)
+        << records;
+  }
+}
+
 // A file is rich text by its header, and one whose header's group never closes was cut short or is not rich text
 // at all: its import answers 0 as a damaged file's does, the log names the file, and the member keeps its text. A brace
 // that is escaped or in binary data closes nothing, and a source whose group closes imports, whatever words it holds.

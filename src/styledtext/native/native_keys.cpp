@@ -307,11 +307,22 @@ bool readBlocks(SteDocument& d, R& r, SteKeyRead& read) {
   return true;
 }
 
-// Key 2: one record for each block.
+// Key 2: one record for each block. A record goes to the block that holds its start, after what that block holds
+// already, so that a block's text written in several records reads whole; one that starts past every block begins a
+// block of its own there.
 bool readText(SteDocument& d, R& r, SteKeyRead& read) {
-  const auto found = std::find_if(d.textBlocks.begin(), d.textBlocks.end(),
-                                  [&](const SteTextBlock& b) { return b.start() == read.count; });
-  if (found == d.textBlocks.end()) return true;
+  auto found = std::find_if(d.textBlocks.rbegin(), d.textBlocks.rend(),
+                            [&](const SteTextBlock& b) { return b.start() <= read.count; });
+  if (found == d.textBlocks.rend() || read.count < 0) return true;
+  if (found->end() < read.count) {
+    SteTextBlock added;
+    added.setStart(read.count);
+    added.setEnd(read.count + std::max<int64_t>(r.blockLength(), 0));
+    added.lines = ste_InitialLines();
+    added.translated = found->translated;
+    d.textBlocks.push_back(std::move(added));
+    found = d.textBlocks.rbegin();
+  }
   const int64_t length = std::max<int64_t>(found->end() - found->start(), 0);
   if (d.stateFlags & kStateText16) {
     // 16-bit units after their mark; each character of the text takes at most one unit a byte. They become
@@ -326,7 +337,7 @@ bool readText(SteDocument& d, R& r, SteKeyRead& read) {
     }
     return true;
   }
-  if (d.streamSource && found->text.empty() && r.nextIsBlock()) {
+  if (d.streamSource && found->text.empty() && found->start() == read.count && r.nextIsBlock()) {
     // The text stays where it is in the source: after the block's mark, its hex length and the comma.
     const size_t comma = r.offsetAfterBlockHeader();
     if (comma != 0 && r.blockLength() == length) {
