@@ -1583,6 +1583,11 @@ TEST(RtfDocuments, ABordersWidthAndColourSurviveAnExport) {
       // Four sides that differ in their colour or kind are no box, whose one kind and colour would stand for all.
       {R"(\brdrl\brdrs\brdrt\brdrs\brdrcf2\brdrr\brdrs\brdrb\brdrs)", R"(\brdrt\brdrs\brdrcf)", "0 0 255"},
       {R"(\brdrl\brdrs\brdrt\brdrs\brdrr\brdrdot\brdrb\brdrs)", R"(\brdrr\brdrs\brdrdot\brdrb)", "none"},
+      // A shadowed box keeps its shadow on the right and bottom; a raised or embossed one is bevelled, written as
+      // raised. Before, the raised and embossed sides were not read, and the box was lost.
+      {R"(\box\brdrsh)", R"(\brdrr\brdrsh\brdrb\brdrsh)", "none"},
+      {R"(\box\brdroutset\brdrcf1)", R"(\box\brdroutset\brdrcf)", "255 0 0"},
+      {R"(\box\brdremboss)", R"(\box\brdroutset\brsp40)", "none"},
   };
   TempFolder folder;
   AuthoringSession session;

@@ -2260,6 +2260,77 @@ TEST(TextSprites, DrawADottedBorderAsDots) {
   EXPECT_EQ(touching, 0);
 }
 
+// A shadowed box, as word processors write it (\brdrsh), has its right and bottom lines doubled by a shadow as wide,
+// moved down and right by its width: at the box's right a column two wide that starts a row below its top line, at its
+// bottom a row two high, where the left and top lines are one. A raised box (\brdroutset, \brdremboss) is bevelled:
+// two thin lines a step apart on each side, on the top and left the outer one the lighter, on the right and bottom the
+// darker. Before, both were drawn as plain lines.
+TEST(TextSprites, DrawShadowedAndBevelledBordersAsTheyStand) {
+  TestBundle bundle;
+  authorTextMovie(bundle,
+                  R"(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}}{\colortbl;\red0\green0\blue255;}\f0\fs24" & \
+      "\pard\li400\ri1000\box\brdrsh\brdrw20\brsp40 shadow\par\pard\par" & \
+      "\pard\li400\ri1000\box\brdroutset\brdrw20\brdrcf1\brsp40 raised\par\pard\par" & \
+      "\pard\li400\ri1000\box\brdremboss\brdrw20\brdrcf1\brsp40 embossed\par\pard after\par}"
+    m.width = 300)");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  const Frame frame = player.engine().window().contents();
+  const auto colour = [&](int x, int y) { return frame.at(x, y) & 0xFFFFFF; };
+  const auto brightness = [&](int x, int y) {
+    const uint32_t c = colour(x, y);
+    return (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
+  };
+  // The rows of column x, and the columns of row y, that are drawn, from the top and from the left.
+  const auto inkedRows = [&](int x, int from, int to) {
+    std::vector<int> rows;
+    for (int y = from; y < to; ++y)
+      if (colour(x, y) != 0xFFFFFF) rows.push_back(y);
+    return rows;
+  };
+  const auto inkedColumns = [&](int y) {
+    std::vector<int> columns;
+    for (int x = 20; x < 320; ++x)
+      if (colour(x, y) != 0xFFFFFF) columns.push_back(x);
+    return columns;
+  };
+  // The shadowed box: a column past the words, across its rows, finds its top and bottom lines.
+  const int middle = 200;
+  const std::vector<int> lines = inkedRows(middle, 40, 140);
+  ASSERT_GE(lines.size(), 3U);
+  const int boxTop = lines[0];
+  int boxBottom = boxTop + 1;
+  while (boxBottom < 140 && colour(middle, boxBottom) == 0xFFFFFF) ++boxBottom;
+  EXPECT_EQ(colour(middle, boxBottom + 1), 0x000000U) << "a bottom two rows high";
+  EXPECT_EQ(colour(middle, boxBottom + 2), 0xFFFFFFU);
+  EXPECT_EQ(colour(middle, boxTop + 1), 0xFFFFFFU) << "a top one row high";
+  const std::vector<int> across = inkedColumns((boxTop + boxBottom) / 2 - 2);
+  ASSERT_GE(across.size(), 3U);
+  const int right = across.back();
+  EXPECT_EQ(colour(right - 1, (boxTop + boxBottom) / 2 - 2), 0x000000U) << "a right side two columns wide";
+  EXPECT_EQ(colour(right - 2, (boxTop + boxBottom) / 2 - 2), 0xFFFFFFU);
+  EXPECT_EQ(colour(across.front() + 1, (boxTop + boxBottom) / 2 - 2), 0xFFFFFFU) << "a left side one wide";
+  EXPECT_EQ(colour(right, boxTop), 0xFFFFFFU) << "the shadow starts a row below the top";
+  EXPECT_EQ(colour(right, boxTop + 1), 0x000000U);
+  // The raised and the embossed boxes below it: two lines at the top and two at the bottom, in shades of blue.
+  for (int box = 0; box < 2; ++box) {
+    const std::vector<int> rows = inkedRows(middle, boxBottom + 3, 240);
+    ASSERT_GE(rows.size(), 4U) << box;
+    const int top = rows[0];
+    EXPECT_EQ(colour(middle, top + 1), 0xFFFFFFU) << box;
+    const int innerTop = inkedRows(middle, top + 1, top + 10).front();
+    int bottom = innerTop + 1;
+    while (bottom < 240 && colour(middle, bottom) == 0xFFFFFF) ++bottom;
+    const int outerBottom = inkedRows(middle, bottom + 1, bottom + 10).front();
+    EXPECT_EQ(innerTop - top, outerBottom - bottom) << box;
+    EXPECT_GT(brightness(middle, top), brightness(middle, innerTop)) << box;
+    EXPECT_LT(brightness(middle, outerBottom), brightness(middle, bottom)) << box;
+    for (const int y : {top, innerTop, bottom, outerBottom})
+      EXPECT_GT(colour(middle, y) & 0xFF, (colour(middle, y) >> 16 & 0xFF) + 64) << box << " " << y;
+    boxBottom = outerBottom;
+  }
+}
+
 // A tab to a stop with a leader fills the room it leaves with the leader, as every word processor's table of contents
 // has it: dots, or dashes, between the entry and its page number at a right stop at 250 points, and nothing where the
 // stop has none; a line leader, as a form's blank to fill in has, draws a line under the room. Dots at the middle of

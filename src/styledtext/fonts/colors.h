@@ -12,5 +12,8 @@ int64_t ste_PackColor(const SteColor& color);
 int ste_ColorGrey(int64_t value);
 // Lighter for a positive percentage, darker for a negative one; every changed channel moves by at least 24.
 int64_t ste_ShadeColor(const SteColor& color, int percent);
+// The shades, in percent, of a bevelled border's lit and shaded lines.
+inline constexpr int kBevelLighter = 13;
+inline constexpr int kBevelDarker = 54;
 
 }  // namespace ruvi

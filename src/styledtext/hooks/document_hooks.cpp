@@ -27,17 +27,11 @@ namespace {
 constexpr int64_t kMultiByteScript = 0x0FFFFF00;
 constexpr size_t kFontNameMax = 63;
 constexpr uint16_t kSideWidth = 0x07;
-constexpr uint16_t kSideBevel = 0x08;
-constexpr uint16_t kSideDotted = 0x10;
-constexpr uint16_t kSideShadow = 0x20;
-constexpr uint16_t kSideDouble = 0x40;
 constexpr int64_t kDottedPattern = 0x1000000;
 constexpr int64_t kDoubleGap = 3;
 constexpr int64_t kInvisibleMarkSize = 12;
 constexpr int64_t kEndMarkGap = 5;
-// Shades, in percent, of bevels and frames.
-constexpr int kBevelLighter = 13;
-constexpr int kBevelDarker = 54;
+// Shades, in percent, of frames.
 constexpr int kFrameDarker = 27;
 constexpr uint16_t kLightChannel = 0x3FFF;
 constexpr int64_t kBlack = 0x000000;

@@ -23,6 +23,12 @@ struct SteTabRecord {
 };
 
 inline constexpr int kMaxTabs = 32;
+// The bits of a border's side, one byte a side (left, right, top, bottom) beside the line's width in bits 0..2: a
+// bevelled side, a dotted one, a shadow (drawn on the right and bottom sides), a double line.
+inline constexpr uint16_t kSideBevel = 0x08;
+inline constexpr uint16_t kSideDotted = 0x10;
+inline constexpr uint16_t kSideShadow = 0x20;
+inline constexpr uint16_t kSideDouble = 0x40;
 // The leaders of tab stops, each the character it draws as: dots, dashes, a line, a double line, and dots at the
 // middle of the letters (U+00B7).
 inline constexpr int64_t kLeaderDots = '.';

@@ -248,10 +248,12 @@ void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteSty
 }
 
 void SteRTFExportFilter::putBorderKind(uint8_t side) {
-  if (side & 0x40) {
+  if (side & kSideDouble) {
     word(RtfParagraph::Brdrdb);
-  } else if (side & 0x20) {
+  } else if (side & kSideShadow) {
     word(RtfParagraph::Brdrsh);
+  } else if (side & kSideBevel) {
+    word(RtfParagraph::Brdroutset);
   } else {
     word(RtfParagraph::Brdrs);
   }

@@ -260,6 +260,8 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
     case RtfParagraph::Brdrdb: setBorderStyle(0x40, 0x40404040); break;
     case RtfParagraph::Brdrdot: setBorderStyle(0x10, 0x10101010); break;
     case RtfParagraph::Brdrsh: setBorderStyle(0x20, 0x21012101); break;
+    case RtfParagraph::Brdremboss:
+    case RtfParagraph::Brdroutset: setBorderStyle(kSideBevel, kSideBevel * 0x01010101U); break;
     case RtfParagraph::Brdrth: {
       int64_t& target = inTable() ? definedCell().tabLeader : borders;
       if (borderSide_ == kEverySide) {

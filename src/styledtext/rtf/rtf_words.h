@@ -112,49 +112,52 @@ enum class RtfPage : uint16_t {
 inline constexpr int16_t kRtfOutlineLevels = 9;
 
 inline constexpr std::string_view kRtfParagraphWords =
-    "box brdrb brdrcf brdrdb brdrdot brdrl brdrr brdrs brdrsh brdrt brdrth brdrw brsp cbpat fi keepn li outlinelevel "
-    "pagebb pard qc qj ql qr ri sa sb shading sl slmult tldot tleq tlhyph tlmdot tlth tlul tqc tqdec tqr tx ";
+    "box brdrb brdrcf brdrdb brdrdot brdremboss brdrl brdroutset brdrr brdrs brdrsh brdrt brdrth brdrw brsp cbpat fi "
+    "keepn li outlinelevel pagebb pard qc qj ql qr ri sa sb shading sl slmult tldot tleq tlhyph tlmdot tlth tlul tqc "
+    "tqdec tqr tx ";
 enum class RtfParagraph : uint16_t {
   Box = 1,
   Brdrb = 2,
   Brdrcf = 3,
   Brdrdb = 4,
   Brdrdot = 5,
-  Brdrl = 6,
-  Brdrr = 7,
-  Brdrs = 8,
-  Brdrsh = 9,
-  Brdrt = 10,
-  Brdrth = 11,
-  Brdrw = 12,
-  Brsp = 13,
-  Cbpat = 14,  // a paragraph's background colour
-  Fi = 15,
-  Keepn = 16,
-  Li = 17,
-  Outlinelevel = 18,  // a heading's level, 0 for the first
-  Pagebb = 19,
-  Pard = 20,
-  Qc = 21,
-  Qj = 22,
-  Ql = 23,
-  Qr = 24,
-  Ri = 25,
-  Sa = 26,
-  Sb = 27,
-  Shading = 28,
-  Sl = 29,
-  Slmult = 30,
-  Tldot = 31,
-  Tleq = 32,  // a leader of a double line, as an equals sign draws
-  Tlhyph = 33,
-  Tlmdot = 34,  // a leader of dots at the middle of the line's letters
-  Tlth = 35,    // a leader of a thick line, read as a line
-  Tlul = 36,    // a leader of a line, as a form's blank to fill in has
-  Tqc = 37,
-  Tqdec = 38,
-  Tqr = 39,
-  Tx = 40,
+  Brdremboss = 6,  // a raised side, drawn bevelled
+  Brdrl = 7,
+  Brdroutset = 8,  // a raised side, drawn bevelled
+  Brdrr = 9,
+  Brdrs = 10,
+  Brdrsh = 11,
+  Brdrt = 12,
+  Brdrth = 13,
+  Brdrw = 14,
+  Brsp = 15,
+  Cbpat = 16,  // a paragraph's background colour
+  Fi = 17,
+  Keepn = 18,
+  Li = 19,
+  Outlinelevel = 20,  // a heading's level, 0 for the first
+  Pagebb = 21,
+  Pard = 22,
+  Qc = 23,
+  Qj = 24,
+  Ql = 25,
+  Qr = 26,
+  Ri = 27,
+  Sa = 28,
+  Sb = 29,
+  Shading = 30,
+  Sl = 31,
+  Slmult = 32,
+  Tldot = 33,
+  Tleq = 34,  // a leader of a double line, as an equals sign draws
+  Tlhyph = 35,
+  Tlmdot = 36,  // a leader of dots at the middle of the line's letters
+  Tlth = 37,    // a leader of a thick line, read as a line
+  Tlul = 38,    // a leader of a line, as a form's blank to fill in has
+  Tqc = 39,
+  Tqdec = 40,
+  Tqr = 41,
+  Tx = 42,
 };
 
 inline constexpr std::string_view kRtfCharacterWords =

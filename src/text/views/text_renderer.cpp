@@ -13,6 +13,7 @@
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_record.h"
+#include "styledtext/fonts/colors.h"
 #include "styledtext/links/link_record.h"
 #include "styledtext/records/font_record.h"
 #include "styledtext/records/paragraph_record.h"
@@ -532,25 +533,43 @@ void fillBox(uint8_t* pixels, int width, int height, int stride, double top, dou
   }
 }
 
-// The room a border's side takes, one byte a side (left, right, top, bottom): its line's width, and for a double
-// line a second line as wide one step (the width and one) further in.
+// The room a border's side takes, one byte a side (left, right, top, bottom): its line's width; for a double line a
+// second line as wide one step (the width and one) further in; for a shadow on the right or the bottom the shadow
+// beside the line; and for a bevelled side two thin lines a step apart and room beyond them.
 double sideWidth(int64_t borders, int side) {
   const int64_t byte = borders >> (8 * side) & 0xFF;
   const auto width = static_cast<double>(byte & 0x7);
-  return (byte & 0x40) != 0 && width > 0 ? 2 * width + 1 : width;
+  if ((byte & kSideBevel) != 0) return width + 3;
+  if (width <= 0) return width;
+  if ((byte & kSideDouble) != 0) return 2 * width + 1;
+  if ((byte & kSideShadow) != 0 && (side == 1 || side == 3)) return 2 * width;
+  return width;
+}
+
+// A pixel's colour made lighter or darker, as a bevelled side shades the colour of its border.
+uint32_t shadedPixel(uint32_t pixel, int percent) {
+  const SteColor color{.red = static_cast<uint16_t>((pixel >> 16 & 0xFF) * 257),
+                       .green = static_cast<uint16_t>((pixel >> 8 & 0xFF) * 257),
+                       .blue = static_cast<uint16_t>((pixel & 0xFF) * 257)};
+  return pixelOf(ste_ShadeColor(color, percent));
 }
 
 // The border's lines, each inside the box on its side and as wide as its side's byte says; a double side draws its
 // second line a step further in, its ends a step in from the sides beside it, and a dotted side draws its lines as
-// dots as long as the line is wide, as far apart.
+// dots as long as the line is wide, as far apart. A shadow on the right or the bottom side stands at the box's edge,
+// the box's lines inside it, moved down or right by its width. A bevelled side is two lines a point wide, a step (the
+// width and one) apart, as if lit from the top left: on the top and the left the outer one lighter than the border's
+// colour and the inner one darker, on the right and the bottom the other way round, the outer ones' ends a point in.
 void drawBorders(uint8_t* pixels, int width, int height, int stride, double top, double left, double bottom,
                  double right, double scale, int64_t borders, const std::array<uint32_t, 4>& colors) {
-  const auto lineWidth = [&](int byte) { return static_cast<double>(borders >> (8 * byte) & 0x7); };
-  const auto doubled = [&](int byte) { return (borders >> (8 * byte) & 0x40) != 0 && lineWidth(byte) > 0; };
+  const auto byteOf = [&](int byte) { return borders >> (8 * byte) & 0xFF; };
+  const auto bevelled = [&](int byte) { return (byteOf(byte) & kSideBevel) != 0; };
+  const auto lineWidth = [&](int byte) { return bevelled(byte) ? 0.0 : static_cast<double>(byteOf(byte) & 0x7); };
+  const auto doubled = [&](int byte) { return (byteOf(byte) & kSideDouble) != 0 && lineWidth(byte) > 0; };
   // Side `byte`'s line over the box given, along its longer edge.
   const auto fill = [&](int byte, double t, double l, double b, double r, uint32_t pixel) {
     const double w = lineWidth(byte);
-    if ((borders >> (8 * byte) & 0x10) == 0 || w <= 0) {
+    if ((byteOf(byte) & kSideDotted) == 0 || w <= 0) {
       fillBox(pixels, width, height, stride, t, l, b, r, scale, pixel);
     } else if (r - l >= b - t) {
       for (double x = l; x < r; x += 2 * w)
@@ -560,10 +579,17 @@ void drawBorders(uint8_t* pixels, int width, int height, int stride, double top,
         fillBox(pixels, width, height, stride, y, l, std::min(y + w, b), r, scale, pixel);
     }
   };
+  const double shadowRight = (byteOf(1) & kSideShadow) != 0 && !doubled(1) ? lineWidth(1) : 0.0;
+  const double shadowBottom = (byteOf(3) & kSideShadow) != 0 && !doubled(3) ? lineWidth(3) : 0.0;
+  const double outerRight = right, outerBottom = bottom;
+  right -= shadowRight;
+  bottom -= shadowBottom;
   if (const double w = lineWidth(0); w > 0) fill(0, top, left, bottom, left + w, colors[0]);
   if (const double w = lineWidth(2); w > 0) fill(2, top, left, top + w, right, colors[1]);
   if (const double w = lineWidth(1); w > 0) fill(1, top, right - w, bottom, right, colors[2]);
   if (const double w = lineWidth(3); w > 0) fill(3, bottom - w, left, bottom, right, colors[3]);
+  if (shadowRight > 0) fill(1, top + shadowRight, right, outerBottom, outerRight, colors[2]);
+  if (shadowBottom > 0) fill(3, bottom, left + shadowBottom, outerBottom, outerRight, colors[3]);
   // Where a side beside a double one is drawn, the second line keeps a step clear of it.
   const auto across = [&](int side, double step) { return lineWidth(side) > 0 ? step : 0.0; };
   if (doubled(0)) {
@@ -581,6 +607,37 @@ void drawBorders(uint8_t* pixels, int width, int height, int stride, double top,
   if (doubled(3)) {
     const double w = lineWidth(3), step = w + 1;
     fill(3, bottom - step - w, left + across(0, step), bottom - step, right - across(1, step), colors[3]);
+  }
+  // Bevelled sides: the colours index left, top, right, bottom as the bytes do left, right, top, bottom.
+  constexpr int kColorOf[4] = {0, 2, 1, 3};
+  for (int byte = 0; byte < 4; ++byte) {
+    if (!bevelled(byte)) continue;
+    const double step = static_cast<double>(byteOf(byte) & 0x7) + 1;
+    const uint32_t light = shadedPixel(colors[kColorOf[byte]], kBevelLighter);
+    const uint32_t dark = shadedPixel(colors[kColorOf[byte]], -kBevelDarker);
+    const bool lit = byte == 0 || byte == 2;
+    for (const auto& [in, pixel] : {std::pair{0.0, lit ? light : dark}, {step, lit ? dark : light}}) {
+      // The inner line ends where the inner lines of the sides beside it run, so that the two make nested frames;
+      // where no side is drawn beside it, as between paragraphs that share a box, it runs to the box's edge.
+      const double end = std::max(in, 1.0);
+      const bool vertical = byte < 2;
+      const double first = byteOf(vertical ? 2 : 0) != 0 ? end : 0, last = byteOf(vertical ? 3 : 1) != 0 ? end : 0;
+      switch (byte) {
+        case 0:
+          fillBox(pixels, width, height, stride, top + first, left + in, bottom - last, left + in + 1, scale, pixel);
+          break;
+        case 1:
+          fillBox(pixels, width, height, stride, top + first, right - in - 1, bottom - last, right - in, scale, pixel);
+          break;
+        case 2:
+          fillBox(pixels, width, height, stride, top + in, left + first, top + in + 1, right - last, scale, pixel);
+          break;
+        default:
+          fillBox(pixels, width, height, stride, bottom - in - 1, left + first, bottom - in, right - last, scale,
+                  pixel);
+          break;
+      }
+    }
   }
 }
 
