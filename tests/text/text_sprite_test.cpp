@@ -2368,6 +2368,37 @@ TEST(TextSprites, DrawATabsLeaderInTheRoomItLeaves) {
   EXPECT_LT(inkedRows[5].size(), static_cast<size_t>(inkedRows[5].back() - inkedRows[5].front() + 1));
 }
 
+// A box around the last paragraph is part of the text's height: its bottom line and the room inside it. A line of 12
+// points of DejaVu Sans is 17 high, and a plain border a point wide, 2 points from the words, takes 3 on each side, a
+// double one 5; the empty line after the last return lies in the box too. The member is as high as the box, and its
+// sprite at (20, 40) shows the bottom line on its last row. Before, the height ended under the last line, so the
+// bottom line and the room above it were cut off.
+TEST(TextSprites, ShowTheBoxAroundTheLastParagraphWhole) {
+  const std::pair<const char*, int> cases[] = {
+      {R"(\box\brdrs\brdrw20\brsp40 boxed})", 23},
+      {R"(\box\brdrs\brdrw20\brsp40 boxed\par})", 40},
+      {R"(\box\brdrdb\brdrw20\brsp40 boxed})", 27},
+      {R"(\box\brdrs\brdrw20\brsp40 boxed\par\pard after})", 40},
+  };
+  for (const auto& [words, height] : cases) {
+    const std::string setUp = fmt::format(
+        "m.rtf = \"{{\\rtf1\\ansi{{\\fonttbl{{\\f0 DejaVu Sans;}}}}\\f0\\fs24\\pard\\li400\\ri1000{}\"\nm.width = 300",
+        words);
+    EXPECT_EQ(authored("m = new(#text)\n" + setUp + "\nput m.height"), std::to_string(height)) << words;
+    TestBundle bundle;
+    authorTextMovie(bundle, setUp);
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    const Frame frame = player.engine().window().contents();
+    const auto black = [](uint32_t pixel) { return pixel == 0x000000; };
+    int bottom = 40 + height - 1;
+    // The last paragraph's box, or the first's when words follow it.
+    if (std::string_view(words).find("after") != std::string_view::npos) bottom = 40 + 23 - 1;
+    EXPECT_EQ(countPixels(frame, {100, bottom, 250, bottom + 1}, black), 150) << words;
+    EXPECT_EQ(countPixels(frame, {100, 40 + height, 250, 40 + height + 1}, black), 0) << words;
+  }
+}
+
 // The room above a text's first line is part of its height. With 10 points of room above each paragraph, lines of
 // 12 points of DejaVu Sans lie 10 to 27 and 37 to 54 below the sprite's top at 40, so the descenders of "jpqy" reach
 // to about 92, and the box, 54 high, shows them. Before, the height was measured from the first line's top, 10 short,

@@ -153,6 +153,9 @@ struct IZunText : virtual IZunUnknown {
   virtual ZunResult LocToCharPos(const StePoint& point, int32_t flags, int64_t& position) = 0;
   virtual ZunResult CharPosToLoc(int64_t position, int32_t flags, int32_t mode, SteRect& rect) = 0;
   virtual ZunResult GetTextExtent(int64_t& width, int64_t& height) = 0;
+  // Where the box that the text's last paragraph draws ends, its bottom line and the room above it, unscrolled; 0
+  // when it draws none.
+  virtual ZunResult GetBoxBottom(int64_t& bottom) = 0;
   virtual ZunResult GetByteLength(int64_t& length) = 0;
   virtual ZunResult InsertText(std::string_view bytes, int64_t position, int32_t mode) = 0;
   virtual ZunResult CopyCharRange(int64_t start, int64_t end, Ref<MemHandle>& handle) = 0;

@@ -939,6 +939,11 @@ ZunResult CZunText::GetTextExtent(int64_t& width, int64_t& height) {
   return kOk;
 }
 
+ZunResult CZunText::GetBoxBottom(int64_t& bottom) {
+  bottom = document_ ? EnsureView().boxBottom() : 0;
+  return kOk;
+}
+
 ZunResult CZunText::GetByteLength(int64_t& length) {
   length = document_ ? document_->textLength : 0;
   return kOk;

@@ -189,6 +189,7 @@ class CZunText final : public ModuleObject<IZunText, CZunTextParagraphs, CZunTex
   ZunResult LocToCharPos(const StePoint& point, int32_t flags, int64_t& position) override;
   ZunResult CharPosToLoc(int64_t position, int32_t flags, int32_t mode, SteRect& rect) override;
   ZunResult GetTextExtent(int64_t& width, int64_t& height) override;
+  ZunResult GetBoxBottom(int64_t& bottom) override;
   ZunResult GetByteLength(int64_t& length) override;
   ZunResult InsertText(std::string_view bytes, int64_t position, int32_t mode) override;
   ZunResult CopyCharRange(int64_t start, int64_t end, Ref<MemHandle>& handle) override;

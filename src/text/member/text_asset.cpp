@@ -152,6 +152,9 @@ int64_t CTextAsset::measureHeight(bool always) {
   // off as much of the last line.
   const bool measured =
       succeeded(text_->CharPosToLoc(0, 1, 1, first)) && succeeded(text_->CharPosToLoc(kPastTheEnd, 1, 1, last));
+  // A box around the last paragraph ends below its last line, by its bottom line and the room inside it.
+  int64_t boxBottom = 0;
+  if (measured && succeeded(text_->GetBoxBottom(boxBottom))) last.bottom = std::max(last.bottom, boxBottom);
   (void)text_->SetSelectionBytes(start, end);
   return measured ? std::clamp<int64_t>(last.bottom - std::min(first.top, rect.top), 0, kTextMaxHeight)
                   : props_.rectBottom - props_.rectTop;

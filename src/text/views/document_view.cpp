@@ -477,6 +477,17 @@ void CDocumentView::GetSize(int64_t& width, int64_t& height) {
   if (!children_.empty()) height = children_.back()->rect.bottom;
 }
 
+int64_t CDocumentView::boxBottom() {
+  if (CDocumentView* level = levelView()) return level->boxBottom();
+  placeAll();
+  if (children_.empty()) return 0;
+  const CParagraphView& last = *children_.back();
+  const double bottom = last.renderer.boxBottom();
+  if (bottom <= 0) return 0;
+  const SteRect box{0, 0, static_cast<int64_t>(std::ceil(bottom - CTextRenderer::kBelowNoise)), 0};
+  return inDocument(box, last, true).bottom;
+}
+
 std::optional<int64_t> CDocumentView::unwrappedWidth() {
   if (layoutWidth_ >= 0 || levelView()) return std::nullopt;
   int64_t width = 0, height = 0;

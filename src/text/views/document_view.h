@@ -116,6 +116,8 @@ class CDocumentView final : public SteTextView {
   void ParagraphRange(int64_t paragraph, int64_t& start, int64_t& end);
   SteRect ParagraphRect(int64_t paragraph);
   void GetSize(int64_t& width, int64_t& height);
+  // Where the box that the last paragraph draws ends, unscrolled, in whole pixels; 0 when it draws none.
+  int64_t boxBottom();
   // The height of the line that holds the insertion point.
   double InsertionLineHeight(int64_t index);
   // How many paragraph layouts ran: what an unchanged document must not add to.

@@ -1381,6 +1381,12 @@ double CTextRenderer::boxParagraph(const SteParagraphRecord& format, const LineP
   return roomAbove;
 }
 
+double CTextRenderer::boxBottom() const {
+  if (parts_.empty()) return 0;
+  const Part& last = *parts_.back();
+  return !last.tableRow && (last.borders >> 24 & 0xFF) != 0 ? last.boxBottom : 0;
+}
+
 const CTextRenderer::Part& CTextRenderer::partOf(int64_t offset) const {
   for (const auto& part : parts_) {
     if (offset <= part->end) return *part;

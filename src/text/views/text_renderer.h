@@ -56,6 +56,8 @@ class CTextRenderer {
 
   bool laidOut() const { return !parts_.empty(); }
   double height() const { return height_; }
+  // Where the box of the last paragraph ends, its bottom line and the room inside it; 0 when it draws none.
+  double boxBottom() const;
   double width() const { return width_; }
   int64_t length() const { return length_; }
 
