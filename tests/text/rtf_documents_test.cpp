@@ -338,6 +338,37 @@ constexpr const char* kRowsDefinedFirst =
     R"(\itap2\trowd\cellx1000\pard\intbl\itap2 in3\nestcell\lastrow\nestrow\pard\intbl\itap1 \cell\lastrow\row)"
     R"(\pard after})";
 
+// Cells merged across, as word processors write a heading over two columns (\clmgf, then \clmrg for each cell it
+// takes in), are one cell as wide as they, whose words are those of the first: the row reads "Wide", "Third", its
+// cell drawn over both columns with no line between them, and the page and the rich text written from it give one cell
+// as wide as the two. Before, the merged cell stood as an empty cell of its own, drawn with a line between the two.
+TEST(RtfDocuments, CellsMergedAcrossAreOneCell) {
+  TempFolder folder;
+  folder.write("merged.rtf",
+               R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0)"
+               R"(\trowd\clmgf\cellx2000\clmrg\cellx4000\cellx6000)"
+               R"(\pard\intbl Wide\cell\cell Third\cell\row)"
+               R"(\trowd\cellx2000\cellx4000\cellx6000\pard\intbl A\cell B\cell C\cell\row\pard After\par})");
+  AuthoringSession session;
+  // The grey lines between the cells at 100 points, in the first row and the second.
+  constexpr std::string_view kLinesBetween = R"(img = m.image
+lines = []
+repeat with y in [5, 28]
+  n = 0
+  repeat with x = 95 to 104
+    if img.getPixel(x, y) = rgb(128, 128, 128) then n = n + 1
+  end repeat
+  lines.add(n)
+end repeat
+put lines)";
+  EXPECT_EQ(imported(session, folder / "merged.rtf",
+                     std::string("put m.text\nput m.html contains \"<td colspan=2 width=200>\"\n"
+                                 "r = m.rtf\nput [r contains \"Wide\\cell Third\\cell\", "
+                                 "offset(\"\\cellx2000\", r) > offset(\"Wide\", r)]\n") +
+                         std::string(kLinesBetween)),
+            "\"Wide\tThird\nA\tB\tC\nAfter\n\"\n1\n[1, 1]\n[0, 2]");
+}
+
 // A word processor writes a table within a cell as paragraphs of a deeper level whose rows are each defined after
 // their cells, and a paragraph for readers that know no such tables. Each is read as a table within its cell, as a
 // page's is: a strict parser reads from the member's page the tables, rows, cells and words that it reads from the

@@ -3,6 +3,7 @@
 // colour table and style sheet become fonts, colours and named styles; other bytes are text.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -278,6 +279,13 @@ class SteRTFImportFilter : public SteImportFilter {
   int64_t textSinceRow_ = 1;
   int64_t borderSide_ = 0;
   int64_t textCell_ = 0;
+  // Cells of the document's own table merged into the one before them (\clmrg), by their column; how many columns
+  // they added to the cells before; and how many of the row's cells, as the source defines them, have ended. A merged
+  // cell adds its width to the cell before, which spans its column too, and its words run on in that cell.
+  std::bitset<kMaxTabs> mergedCells_;
+  int64_t spansAdded_ = 0;
+  int64_t cellsEnded_ = 0;
+  bool mergeNext_ = false;
   int64_t cellParagraphEnd_ = -1;  // the text position after the line feed of a paragraph's end within a cell
   int64_t lineSpacingTwips_ = 0;   // the number of the last "sl" since "pard", which "slmult" may make a multiple
   // The paragraph whose indents the group's paragraph holds has ended, and none were given since.

@@ -199,7 +199,8 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
 }
 
 SteTabRecord& SteRTFImportFilter::definedCell() {
-  const int64_t c = std::clamp<int64_t>(rowRecord_.tableBlock[kTableColumns], 0, kMaxCells - 1);
+  // The row's columns so far, less those that merged cells added to the cells before them.
+  const int64_t c = std::clamp<int64_t>(rowRecord_.tableBlock[kTableColumns] - spansAdded_, 0, kMaxCells - 1);
   return rowRecord_.tabs[c];
 }
 
@@ -450,6 +451,11 @@ int16_t SteRTFImportFilter::beginRow() {
   rowOpen_ = 1;
   tableParagraphs_ = 0;
   textCell_ = 0;
+  if (tableLevels_.empty()) {
+    mergedCells_.reset();
+    spansAdded_ = 0;
+    mergeNext_ = false;
+  }
   rowRecord_ = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];
   rowRecord_.useCount = 0;
   // The row takes the indents given for what follows; those of a paragraph that ended before it, which last until a
@@ -574,6 +580,8 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
       lineAfterTable_ = false;
       if (cellParagraphEnd_ == textPosition()) dropLastOutput(static_cast<uint8_t>(g.lineBreakChar));
       cellParagraphEnd_ = -1;
+      // A cell of the document's own table that the next one is merged into goes on in it.
+      if (tableLevels_.empty() && ++cellsEnded_ < kMaxCells && mergedCells_[static_cast<size_t>(cellsEnded_)]) return 0;
       ++textCell_;
       return OutputChar(static_cast<uint8_t>(g.tabChar));
     case RtfTable::Itap: paragraphLevel_ = number; return 0;
@@ -586,10 +594,25 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
       if (cells < kMaxCells) {
         const int64_t width = u - lastCellRight_;
         lastCellRight_ = u;
-        rowRecord_.tabs[cells].tabPosition = width;
-        if (rowRecord_.tableBlock[1] == 0) rowRecord_.tableBlock[1] = width;
+        const int64_t slot = cells - spansAdded_;
+        if (std::exchange(mergeNext_, false) && slot > 0 && tableLevels_.empty()) {
+          // The cell before spans one column more, as wide as both; the right side defined for the merged one is its
+          // own, and the slot that the merged one was being defined in stays free.
+          SteTabRecord& merged = rowRecord_.tabs[static_cast<size_t>(slot - 1)];
+          SteTabRecord& defined = rowRecord_.tabs[static_cast<size_t>(slot)];
+          merged.tabPosition += width;
+          const int64_t span = std::max<int64_t>(merged.tabKind >> 24 & 0xFF, 1) + 1;
+          merged.tabKind = (merged.tabKind & 0xFFFFFF) | span << 24;
+          merged.tabLeader = (merged.tabLeader & ~int64_t{0xFF00}) | (defined.tabLeader & 0xFF00);
+          defined = SteTabRecord();
+          mergedCells_.set(static_cast<size_t>(cells));
+          ++spansAdded_;
+        } else {
+          rowRecord_.tabs[static_cast<size_t>(slot)].tabPosition = width;
+          if (rowRecord_.tableBlock[1] == 0) rowRecord_.tableBlock[1] = width;
+          rowRecord_.tabCount = static_cast<int16_t>(slot + 1);
+        }
         ++cells;
-        rowRecord_.tabCount = static_cast<int16_t>(cells);
       }
       return 0;
     case RtfTable::Clbrdrl:
@@ -619,6 +642,7 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
         definedCell().tabRef = packed == 0 ? kBlackCellColor : packed;
       }
       return 0;
+    case RtfTable::Clmrg: mergeNext_ = true; return 0;
     case RtfTable::Intbl:
       groupParagraph_ = rowRecord_;
       ++tableParagraphs_;
@@ -631,7 +655,7 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
       dropLastOutput(static_cast<uint8_t>(g.tabChar));
       OutputChar(static_cast<uint8_t>(g.paraBreakChar));
       if (--rowOpen_ <= 0) rowOpen_ = tableParagraphs_ = 0;
-      textCell_ = 0;
+      textCell_ = cellsEnded_ = 0;
       paragraphChanged_ = paragraphChanged_ || !(currentParagraph_ == groupParagraph_);
       if (paragraphChanged_) currentParagraph_ = groupParagraph_;
       return 1;
