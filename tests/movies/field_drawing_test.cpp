@@ -487,6 +487,44 @@ TEST(FieldSprites, ABlendOrAMixingInkTakesTheBoxWithTheText) {
   EXPECT_GT(differing({darkest.left + 2, darkest.top + 2, darkest.left + 40, darkest.bottom - 4}), 20);
 }
 
+// A field without a box, blended or in an ink that mixes by channel, shows the smoothed edges of its letters in their
+// own colour, mixed with the stage by how much of each pixel they cover: over red, blue letters of 200 blended by any
+// amount give every pixel as much blue as the red lost, times 200 / 255, and in lightest or add ink they give the blue
+// that the same field gives in background transparent ink, where nothing mixes. Before, the letters' colours came to
+// the stage still multiplied by their coverage, which the copy applied a second time, so their edges were too dark.
+TEST(FieldSprites, AFieldWithoutABoxMixesItsLettersEdgesOnce) {
+  const std::string blue = "m.color = rgb(0, 0, 200)\n";
+  FieldMovie movie(std::vector<std::string>(5, member("#field", "Hello there", 18, blue)),
+                   "the stageColor = 35\nsprite(1).ink = 36\nsprite(1).blend = 50\nsprite(2).ink = 2\n"
+                   "sprite(2).blend = 30\nsprite(3).ink = 37\nsprite(4).ink = 36\nsprite(5).ink = 34\n");
+  ASSERT_EQ(movie.pixel(movie.rect(0).right + 5, movie.rect(0).top), 0xFF0000u);
+  const auto channel = [](uint32_t color, int shift) { return static_cast<int>((color >> shift) & 0xFF); };
+  for (const size_t blended : {0u, 1u}) {
+    SCOPED_TRACE(blended);
+    const GfxRect& area = movie.rect(blended);
+    int worst = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) {
+        const uint32_t color = movie.pixel(x, y);
+        worst = std::max(worst, std::abs(channel(color, 0) * 255 - (255 - channel(color, 16)) * 200));
+      }
+    }
+    EXPECT_LE(worst, 2 * 255);
+  }
+  for (const size_t mixing : {2u, 4u}) {
+    SCOPED_TRACE(mixing);
+    const GfxPoint apart = movie.rect(mixing).topLeft() - movie.rect(3).topLeft();
+    int worst = 0;
+    for (int y = movie.rect(3).top; y < movie.rect(3).bottom; ++y) {
+      for (int x = movie.rect(3).left; x < movie.rect(3).right; ++x) {
+        worst = std::max(worst,
+                         std::abs(channel(movie.pixel(x, y), 0) - channel(movie.pixel(x + apart.x, y + apart.y), 0)));
+      }
+    }
+    EXPECT_LE(worst, 2);
+  }
+}
+
 // A blended field, one in an ink that keeps no background, or one in an ink that mixes its colours with the stage's
 // (darkest, lightest, add, subtract), or one in reverse, ghost or a not ink, which work on whole pixels, shows while it
 // has the keyboard focus as the same field beside it does: box, frame and text mixed with the stage alike, or the stage

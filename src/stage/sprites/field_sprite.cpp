@@ -325,6 +325,9 @@ bool drawThroughInk(StageContext& stage, GfxPort& port, SpriteRecord& sprite, Me
     }
   }
   spr_DrawFieldText(stage, apart, sprite, member, at, false);
+  // Letters drawn where no box lies keep their colours multiplied by their coverage, which the copy lays over the
+  // stage once more: divided back, their smoothed edges are mixed by coverage once.
+  pix_Unpremultiply(*image);
   return gfx_CopyBits(port, shown, apart, image->bounds(), {.ink = sprite.inkParams});
 }
 
