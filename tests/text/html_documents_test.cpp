@@ -846,6 +846,24 @@ TEST(HtmlDocuments, ADivisionsBackgroundFillsItsLines) {
       "rgb(204, 204, 204), rgb(255, 255, 0), rgb(204, 204, 204)]\n1");
 }
 
+// A cell's, a row's or a table's own style that gives a background, as mail programs and online word processors shade
+// a table, colours it as the bgcolor attribute does, over that attribute: the member reads the page as it reads the
+// same table written with bgcolor. Before, only the attribute was read, and such a table was drawn unshaded.
+TEST(HtmlDocuments, ATablesOwnStyleGivesItsCellsTheirColour) {
+  const std::string script = "m = new(#text)\nm.html = kPage\nput m.rtf";
+  const std::string styled = authored(
+      script, {{"kPage",
+                "<table border=1><tr><td style=\"background-color: rgb(255, 0, 0)\">a</td><td bgcolor=\"#00FF00\" "
+                "style=\"background:#0000FF\">b</td></tr><tr style='background-color:yellow'><td>c</td></tr></table>"
+                "<table style=\"background-color: #FF00FF\"><tr><td>d</td></tr></table>"}});
+  const std::string given = authored(
+      script, {{"kPage",
+                "<table border=1><tr><td bgcolor=\"#FF0000\">a</td><td bgcolor=\"#0000FF\">b</td></tr>"
+                "<tr bgcolor=yellow><td>c</td></tr></table><table bgcolor=\"#FF00FF\"><tr><td>d</td></tr></table>"}});
+  EXPECT_EQ(styled, given);
+  EXPECT_NE(given.find("\\clcbpat"), std::string::npos) << given;
+}
+
 // A span whose own style keeps blanks (white-space pre or pre-wrap) keeps its tabs, its runs of blanks and its line
 // ends, as a browser shows them: a mail program writes each typed tab so, a Google Docs copy every span. A span
 // that says normal gathers blanks again inside a preformatted block; a span left open ends with its block. A block

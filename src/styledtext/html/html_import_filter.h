@@ -182,6 +182,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   int16_t styleChangeAnswer();
   // A table's record from the attributes of its tag; the pre-scan gives each table inside it its own.
   TableRecord tableRecordOf(const HtmlTag& tag);
+  std::optional<uint32_t> backgroundOf(const HtmlTag& tag);
   void prescanTable();
   void endRow();
   void endCellBlanks(TableState& state);

@@ -1171,6 +1171,14 @@ int64_t SteHTMLImportFilter::RowCoverage::coveredEnd() const {
   return 0;
 }
 
+// A table's, a row's or a cell's colour: its own style's background, which a browser takes over the bgcolor
+// attribute, as mail programs and online word processors write a cell's shading.
+std::optional<uint32_t> SteHTMLImportFilter::backgroundOf(const HtmlTag& tag) {
+  if (tag.highlight) return tag.highlight;
+  const HtmlAttribute* bg = tag.find(static_cast<int16_t>(HtmlObjectAttr::Bgcolor));
+  return bg ? rgbFrom(bg->value) : std::nullopt;
+}
+
 SteHTMLImportFilter::TableRecord SteHTMLImportFilter::tableRecordOf(const HtmlTag& tag) {
   using A = HtmlObjectAttr;
   const auto attr = [&](A a) { return tag.find(static_cast<int16_t>(a)); };
@@ -1180,9 +1188,7 @@ SteHTMLImportFilter::TableRecord SteHTMLImportFilter::tableRecordOf(const HtmlTa
   if (const auto* spacing = attr(A::Cellspacing)) record.spacing = parseNumber(spacing->value);
   if (const auto* width = attr(A::Width)) record.width = parseNumber(width->value);
   if (const auto* align = attr(A::Align)) record.alignment = html_AlignValue(align->value);
-  if (const auto* bg = attr(A::Bgcolor)) {
-    if (const auto rgb = rgbFrom(bg->value)) record.background = cellColor(*rgb);
-  }
+  if (const auto rgb = backgroundOf(tag)) record.background = cellColor(*rgb);
   return record;
 }
 
@@ -1539,9 +1545,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
         // The row's alignment and colour go over the table's for its cells.
         state.cellAlignment = static_cast<int16_t>((attr(A::Align) ? html_AlignValue(attr(A::Align)->value) : 0) + 1);
         state.rowBackground = 0;
-        if (const auto* bg = attr(A::Bgcolor)) {
-          if (const auto rgb = rgbFrom(bg->value)) state.rowBackground = cellColor(*rgb);
-        }
+        if (const auto rgb = backgroundOf(tag)) state.rowBackground = cellColor(*rgb);
       } else {
         endRow();
       }
@@ -1616,9 +1620,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
         }
         cell.tabPosition = std::min<int64_t>(points, 0xFFFF);
       }
-      if (const auto* bg = attr(A::Bgcolor)) {
-        if (const auto rgb = rgbFrom(bg->value)) cell.tabRef = cellColor(*rgb);
-      }
+      if (const auto rgb = backgroundOf(tag)) cell.tabRef = cellColor(*rgb);
       state.column += columns;
       cellContent_ = cellColumn_ = 0;
       cellHasText_ = pendingLineFeed_ = false;
