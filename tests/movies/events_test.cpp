@@ -2032,6 +2032,24 @@ TEST(Events, AWindowsFrameSoundComesBackAfterTheStageTurnedSoundOffAndOn) {
   EXPECT_TRUE(heard.starts_with("1 1\n") && heard.ends_with("\n10 1")) << heard;
 }
 
+// _mouse.clickLoc is where the last click was, as the clickLoc is, after the pointer has moved on, in both languages.
+// Before, it read where the pointer was, and setting it moved the pointer.
+TEST(Events, TheMouseObjectsClickLocStaysWhereTheClickWas) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"on keyDown\nput [the clickLoc, _mouse.clickLoc, _mouse.mouseLoc]\nend",
+       "[point(20, 30), point(20, 30), point(100, 110)]"},
+      {"// javascript\nfunction keyDown() { put(list(_mouse.clickLoc, _mouse.mouseLoc)); }",
+       "// <[point(20, 30), point(100, 110)]> "},
+  };
+  for (const auto& [movieScript, output] : cases) {
+    SpriteMoviePlayer player({{"kMovie", movieScript}});
+    player.click({20, 30});
+    player.post({.type = EventType::MouseMoved, .point = {100, 110}});
+    player.key(0, 'a');
+    EXPECT_EQ(player.output(), output) << movieScript;
+  }
+}
+
 TEST(Events, AMoveableSpriteFollowsThePointer) {
   SpriteMoviePlayer player({{"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
   player.tick(3);

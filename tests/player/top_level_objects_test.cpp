@@ -32,7 +32,7 @@ TEST(TopLevelObjects, AnswerTheirProperties) {
       {"s = \"2\"\nrepeat with i = 1 to 253\nput \" \" after s\nend repeat\n"
        "put [alltouches(s), alltouches(s & \" \"), lastMoved(\"0\"), alltouches(\" 3\"), lastMoved(\"+4x\")]",
        "[sprite(2), VOID, VOID, sprite(3), sprite(4)]"},
-      {"_mouse.mouseLoc = point(5, 6)\nput [_mouse.clickLoc, the mouseH, the mouseV]", "[point(5, 6), 5, 6]"},
+      {"_mouse.mouseLoc = point(5, 6)\nput [_mouse.mouseLoc, the mouseH, the mouseV]", "[point(5, 6), 5, 6]"},
       {"_player.netThrottleTicks = 5\nput _player.netThrottleTicks", "5"},
       {"_movie.allowZooming = 0\nput [_movie.allowZooming, _movie.allowSaveLocal]", "[0, 1]"},
       {"_movie.timer = 100\nput _movie.timer >= 100 and _movie.timer < 200", "1"},
@@ -75,6 +75,7 @@ put [the selStart, the selEnd])",
 TEST(TopLevelObjects, RefuseWhatTheyCannotDo) {
   expectOutputs({
       {"_system.milliSeconds = 1", "error 57"},
+      {"_mouse.clickLoc = point(1, 2)", "error 57"},
       {"_movie.frameTempo = 3", "error 57"},
       {"put the nothingLikeIt", "error 55"},
       {"_player.windowList = [:]", "error 13"},

@@ -44,7 +44,7 @@ constexpr EnvRow kMouseProperties[] = {
     builtinRow<sym::rightMouseDown>(),
     builtinRow<sym::rightMouseUp>(),
     builtinRow<sym::stillDown>(),
-    {sym::clickLoc, &getMouseLoc, &setMouseLoc},
+    builtinRow<sym::clickLoc>(),
     {sym::mouseLoc, &getMouseLoc, &setMouseLoc},
     {sym::clickOn, &read<scr_ClickOn>},
     {sym::mouseH, &read<[](MovieScriptEnv& env) { return scr_MouseLoc(env).x; }>},
