@@ -120,14 +120,15 @@ TEST(WorldMember, PointsInItsUserDataKeepTheirFractions) {
 }
 
 // A symbol in a member's userData whose name is longer than the saved movie keeps, 255 bytes, comes back cut at a whole
-// character: a symbol of 200 "ä" as the first 127, the same symbol wherever it stands. A string comes back whole,
-// however long: 20,000 "ä" (40,000 bytes) as 20,000. Before, a symbol was cut inside a character and ended in its
-// first byte alone, a broken character that read as "Ã" (charToNum 195); and a string past 32,767 bytes came back cut
-// there, its end lost, though the movie held all of it.
+// character: a symbol of 200 "ä" as the first 127, the same symbol wherever it stands, and the save says so once.
+// Before, it said nothing of it. A string comes back whole, however long: 20,000 "ä" (40,000 bytes) as 20,000. Before,
+// a symbol was cut inside a character and ended in its first byte alone, a broken character that read as "Ã" (charToNum
+// 195); and a string past 32,767 bytes came back cut there, its end lost, though the movie held all of it.
 TEST(WorldMember, LongSymbolsComeBackCutAtAWholeCharacterAndLongStringsWhole) {
   std::string letters;
   for (int i = 0; i < 200; ++i) letters += "\xC3\xA4";
   TestBundle bundle;
+  testing::internal::CaptureStderr();
   bundle.author("a.vmov",
                 "s = \"\"\nrepeat with i = 1 to 100\n  put kLetters after s\nend repeat\n"
                 "m = new(#quellarin3d)\nm.userData = [symbol(kLetters), [#at: symbol(kLetters)], s & \"end\"]\n"
@@ -136,6 +137,11 @@ TEST(WorldMember, LongSymbolsComeBackCutAtAWholeCharacterAndLongStringsWhole) {
                  {"kMovieScript",
                   "on startMovie\nd = member(1).userData\nrepeat with t in [string(d[1]), d[3]]\n"
                   "  put length(t), charToNum(t.char[length(t)])\nend repeat\nput d[2].at = d[1]\nend"}});
+  const std::string told = testing::internal::GetCapturedStderr();
+  const std::string said = "Saving member 1 of castLib 1: the symbol #" + letters.substr(0, 40) +
+                           "... in its userData is cut to its first 255 bytes of 400, the longest name the movie keeps";
+  EXPECT_NE(told.find(said), std::string::npos) << told;
+  EXPECT_EQ(told.find(said), told.rfind(said));
   EXPECT_EQ(playedFirstFrames(bundle), "127 228\n20003 100\n1");
 }
 

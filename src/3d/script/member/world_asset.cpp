@@ -38,6 +38,7 @@
 #include "platform/base/scoped_value.h"
 #include "platform/files/files.h"
 #include "platform/files/path_ref.h"
+#include "platform/text/text.h"
 #include "registry/files/file_object.h"
 #include "registry/files/path_name.h"
 #include "registry/streams/mem_stream.h"
@@ -436,10 +437,24 @@ ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
   return result;
 }
 
-Bytes CZun3dAsset::saveProps() {
+Bytes CZun3dAsset::saveProps() { return savePropsCutting(nullptr); }
+
+Bytes CZun3dAsset::savePropsCutting(std::vector<std::string>* cutSymbols) {
   // A save of the whole world keeps the member's settings as the world has them.
   if (scriptWorld_ && scriptWorld_->saveMode() == 4) ReadWorldDefaults();
-  return properties_->save();
+  return properties_->save(cutSymbols);
+}
+
+// A symbol's name in the member's settings, its userData, is kept to the 255 bytes that the movie's settings hold
+// for a name: the save tells of each it cuts.
+void CZun3dAsset::tellOfCutSymbols(const std::vector<std::string>& cut) {
+  constexpr size_t kShown = 40;
+  for (const std::string& name : cut) {
+    logLine(
+        "Saving {}: the symbol #{}... in its userData is cut to its first 255 bytes of {}, the longest name the "
+        "movie keeps",
+        describeMember(), txt_Truncate(name, kShown), name.size());
+  }
 }
 
 // The movie's save of a linked member's whole world writes the world to the member's file as well; a file that the
@@ -449,7 +464,9 @@ Bytes CZun3dAsset::saveProps() {
 // of what it leaves out.
 ZunResult CZun3dAsset::StreamOutProps(IZunStream& stream) {
   const bool whole = scriptWorld_ && scriptWorld_->saveMode() == 4;
-  const Bytes properties = saveProps();
+  std::vector<std::string> cut;
+  const Bytes properties = savePropsCutting(&cut);
+  tellOfCutSymbols(cut);
   if (whole) {
     const ZunResult result = saveLinkedWorld();
     if (failed(result) && scriptWorld_->saveFailure() == CZun3dWorld::SaveFailure::NotStored) return result;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "3d/script/actor/world_renderer.h"
@@ -128,6 +129,7 @@ class CZun3dAsset final
   ZunResult mediaChunk(Bytes& chunk, bool tell, bool* keptAsItWas = nullptr);
   std::string describeMember() const;
   Bytes saveProps() override;
+  Bytes savePropsCutting(std::vector<std::string>* cutSymbols);
   ZunResult saveLinkedWorld();
   // The member's settings taken from its world as it is now.
   void ReadWorldDefaults() { properties_->readWorldDefaults(); }
@@ -171,6 +173,7 @@ class CZun3dAsset final
   // as they stood when the untouched digest was taken, and each camera that a sprite fitted at its size then.
   ZunResult keptDigest(CZun3dWorld& world, uint64_t& out);
   void tellOfUnsavedChanges();
+  void tellOfCutSymbols(const std::vector<std::string>& cut);
   bool savesSceneOrPalettes() const;
   bool savesMarkedOnly() const;
   bool authoring();

@@ -360,7 +360,7 @@ bool PropertySet::keeps(size_t index, const ScriptValue& value) const {
   return before.take() == after.take();
 }
 
-Bytes PropertySet::streamOut() const {
+Bytes PropertySet::streamOut(std::vector<std::string>* cutSymbols) const {
   ByteWriter out(ByteOrder::Big);
   out.u32(static_cast<uint32_t>(version_));
   if (!utils_) return out.take();
@@ -371,6 +371,7 @@ Bytes PropertySet::streamOut() const {
     if (row.computed || !applies(row)) continue;
     writeRow(out, row, values_[i], host, symbols);
   }
+  if (cutSymbols) *cutSymbols = std::move(symbols.cut);
   return out.take();
 }
 

@@ -103,7 +103,8 @@ class PropertySet {
 
   // An upper bound of the stream's size.
   size_t streamSize() const;
-  Bytes streamOut() const;
+  // `cutSymbols`, when given, receives the names of symbols longer than the stream keeps, which it cuts.
+  Bytes streamOut(std::vector<std::string>* cutSymbols = nullptr) const;
   // Rows missing from a stream of another version keep their defaults.
   ZunResult streamIn(ByteSpan stream);
   int32_t streamVersion() const { return streamVersion_; }

@@ -74,7 +74,9 @@ void writeValue(ByteWriter& out, const ScriptValue& value, HostValues& host, Sym
         out.u32(kSymbolIndexBit | static_cast<uint32_t>(index));
         return;
       }
-      const std::string name(txt_Truncate(host.utils.SymbolToString(value.symbol()), kLongestSymbol));
+      const std::string whole = host.utils.SymbolToString(value.symbol());
+      const std::string name(txt_Truncate(whole, kLongestSymbol));
+      if (name.size() < whole.size()) symbols.cut.push_back(whole);
       writeText(out, name);
       symbols.add(value.symbol());
       return;

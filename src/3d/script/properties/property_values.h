@@ -24,6 +24,8 @@ inline constexpr size_t kMostSymbols = 256;
 // Symbols met while one stream is written or read; the first meeting writes the name, later ones its index.
 struct SymbolTable {
   std::vector<Symbol> symbols;
+  // The names that were longer than a stream keeps, as the script knows them, in the order written.
+  std::vector<std::string> cut;
   int32_t indexOf(Symbol symbol) const {
     const auto at = std::find(symbols.begin(), symbols.end(), symbol);
     return at == symbols.end() ? -1 : static_cast<int32_t>(at - symbols.begin());

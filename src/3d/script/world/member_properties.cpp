@@ -87,8 +87,8 @@ void CZun3dMemberProperties::preloadUnlessLinked() {
   if (!linked()) set_->setStoredWord(member_row::kPreload, 1);
 }
 
-Bytes CZun3dMemberProperties::save() const {
-  const Bytes stream = set_->streamOut();
+Bytes CZun3dMemberProperties::save(std::vector<std::string>* cutSymbols) const {
+  const Bytes stream = set_->streamOut(cutSymbols);
   Bytes chunk;
   appendBigEndian(chunk, kMemberPropertiesTag);
   appendBigEndian(chunk, static_cast<uint32_t>(stream.size() + 8));

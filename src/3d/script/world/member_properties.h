@@ -74,7 +74,8 @@ class CZun3dMemberProperties {
   };
   void setLinks(Links links) { links_ = std::move(links); }
 
-  Bytes save() const;
+  // `cutSymbols`, when given, receives the names of the symbols in the settings that the chunk keeps cut.
+  Bytes save(std::vector<std::string>* cutSymbols = nullptr) const;
   ZunResult load(ByteSpan chunk);
 
   // Runs `digest` with the world as the rows of `before`, a chunk of `save`, gave it where the rows that the movie
