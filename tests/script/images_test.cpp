@@ -20,6 +20,8 @@ TEST(ScriptImages, MakingAndReading) {
        "j.trimWhiteSpace().rect, j.crop(2, 1, 9, 9).getPixel(0, 0), j.crop(rect(5, 5, 9, 9)).width",
        "1 | 0 rect(0, 0, 1, 1) rgb(1, 2, 3) 0"},
       {"i = image(1, 1, 32, 8); i.setAlpha(7); put i.extractAlpha().getPixel(0, 0, #integer)", "7"},
+      // Images of other depths have no alpha byte: a level, like an image of levels, sets nothing.
+      {"i = image(1, 1, 8); put i.setAlpha(7), i.setAlpha(image(1, 1, 8)), image(1, 1, 32).setAlpha(7)", "0 0 1"},
       {"i = image(1, 1, 8); i.useAlpha = 1", "error 57"},
       {"put image(1, 1, 32).getPixels(#odd)", "error 121"},
       {"put image(1, 1)", "error 23"},

@@ -145,9 +145,11 @@ ScriptValue extractAlpha(ImageCall& call) {
 
 ScriptValue setAlpha(ImageCall& call) {
   const ScriptValue& alpha = call.take();
+  // Only 32-bit pixels have an alpha byte to set.
   if (alpha.isInteger()) {
-    pix_SetAlpha(*call.pixmap, static_cast<uint8_t>(alpha.integer()));
-    return call.changed(true, std::nullopt);
+    const bool set = call.pixmap->depth == kFormatArgb32.depth;
+    if (set) pix_SetAlpha(*call.pixmap, static_cast<uint8_t>(alpha.integer()));
+    return call.changed(set, std::nullopt);
   }
   const ScriptValue readable = img_ReadableHere(call.vm, alpha);
   const ImageObject* image = img_ValueToImage(readable);
