@@ -387,6 +387,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   alignmentStack_.clear();
   blockAligned_.clear();
   blockFilled_.clear();
+  fillAroundParagraph_.reset();
   paragraphsAtBlock_.clear();
   itemCounts_.clear();
   numbersBefore_.clear();
@@ -774,7 +775,15 @@ int16_t SteHTMLImportFilter::followBlocks(const HtmlTag& tag) {
   const bool list = std::find(std::begin(kLists), std::end(kLists), tag.name) != std::end(kLists);
   if (!tag.closing && (block || list)) {
     // A block ends a paragraph left open, an item the item before it, as a browser ends them.
-    if (top({"p"})) answer |= endBlock();
+    if (top({"p"})) {
+      answer |= endBlock();
+      // So is the fill its own style gave it: the block's lines stand on the fill around the paragraph.
+      if (endParagraphFill() && tableStack_.empty() && !itemWaiting_ && !collectingTitle_) {
+        lineEndUnlessAtStart();
+        paragraphEnd();
+        answer |= 1;
+      }
+    }
     if (tag.name == "li" && top({"li"})) answer |= endBlock();
     if ((tag.name == "dt" || tag.name == "dd") && top({"dt", "dd"})) answer |= endBlock();
     if (block) {

@@ -317,6 +317,11 @@ class SteHTMLImportFilter : public SteImportFilter {
   };
   TableSurroundings aroundTable_;
   int64_t openParagraphs_ = 0;
+  // The fill of the text around the open paragraph, when that paragraph's own style gave it another.
+  std::optional<int64_t> fillAroundParagraph_;
+  // Gives the text around the open paragraph its fill back, when the paragraph gave itself one; answers whether the
+  // fill changed.
+  bool endParagraphFill();
   int64_t openFonts_ = 0;
   bool keepWhiteSpace_ = false;
   bool rawMode_ = false;

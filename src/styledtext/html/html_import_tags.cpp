@@ -294,9 +294,17 @@ void SteHTMLImportFilter::closeParagraphsOfBlock() {
   if (paragraphsAtBlock_.empty()) return;
   while (openParagraphs_ > paragraphsAtBlock_.back()) {
     --openParagraphs_;
+    endParagraphFill();
     popAlignment();
   }
   paragraphsAtBlock_.pop_back();
+}
+
+bool SteHTMLImportFilter::endParagraphFill() {
+  const std::optional<int64_t> around = std::exchange(fillAroundParagraph_, std::nullopt);
+  if (!around || *around == paragraph_.tableBlock[kTableShading]) return false;
+  paragraph_.tableBlock[kTableShading] = *around;
+  return true;
 }
 
 void SteHTMLImportFilter::popAlignment() {
@@ -630,8 +638,10 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         if (openParagraphs_ > 0) {
           const int16_t open = paragraph_.alignment;
           popAlignment();
-          // The paragraph ends here, as a reader ends it, so the blank line after it has the alignment it leaves.
-          if (paragraph_.alignment != open && !inTable && !itemWaiting_ && !attr(A::Clear)) {
+          const bool fillEnds = endParagraphFill();
+          // The paragraph ends here, as a reader ends it, so the blank line after it has the alignment and the fill
+          // it leaves.
+          if ((paragraph_.alignment != open || fillEnds) && !inTable && !itemWaiting_ && !attr(A::Clear)) {
             lineEndUnlessAtStart();
             paragraphEnd();
           }
@@ -645,6 +655,11 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
           blankLine();
         }
         flush();
+        // A paragraph whose own style gives a background is filled with it, as a word processor writes a shaded one.
+        if (tag.highlight && !inTable) {
+          fillAroundParagraph_ = paragraph_.tableBlock[kTableShading];
+          paragraph_.tableBlock[kTableShading] = cellColor(*tag.highlight);
+        }
         if (const auto* align = attr(A::Align)) {
           paragraph_.alignment = html_AlignValue(align->value);
           // A paragraph that begins a cell's words aligns the cell, as a browser aligns them: the row has no
@@ -660,6 +675,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       if (openParagraphs_ > 0) {
         --openParagraphs_;
         popAlignment();
+        endParagraphFill();
       }
       if (!inTable) {
         flush();
