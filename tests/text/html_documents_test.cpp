@@ -2723,8 +2723,8 @@ TEST(HtmlDocuments, AnExportKeepsTheColourOfHighlightedWords) {
   constexpr const char* kPages[] = {
       "<p>a <span style=\"background-color: #FFFF00\">x <b>y</b> z</span> b</p>",
       "<p><b>x<span style=\"background-color: #00FF00\">y</span>z</b></p>",
-      "<p><span style=\"background-color: #FFFF00\">one<br>two</span></p>"
-      "<table><tr><td><span style=\"background-color: #FFFF00\">c</span></td><td>d</td></tr></table>",
+      ("<p><span style=\"background-color: #FFFF00\">one<br>two</span></p>"
+       "<table><tr><td><span style=\"background-color: #FFFF00\">c</span></td><td>d</td></tr></table>"),
   };
   expectPandocReadsEachExportAsItsPage(kPages);
   const std::string said = authored(
@@ -2743,8 +2743,8 @@ TEST(HtmlDocuments, AQuotationUnderTheWordsOfADefinitionStaysInIt) {
   constexpr const char* kPages[] = {
       "<dl><dt>Term</dt><dd>para one<blockquote>quoted</blockquote></dd></dl><p>after</p>",
       "<dl><dt>Term</dt><dd><p>para one</p><blockquote><p>quoted</p></blockquote></dd></dl><p>after</p>",
-      "<dl><dt>T</dt><dd>words<blockquote>q</blockquote></dd><dt>U</dt><dd><p>w2</p><blockquote><p>q2</p>"
-      "<blockquote><p>q3</p></blockquote></blockquote></dd></dl>",
+      ("<dl><dt>T</dt><dd>words<blockquote>q</blockquote></dd><dt>U</dt><dd><p>w2</p><blockquote><p>q2</p>"
+       "<blockquote><p>q3</p></blockquote></blockquote></dd></dl>"),
   };
   // The empty line above a quotation reads back in the format of the line above it (it draws nothing).
   expectPandocReadsEachExportAsItsPage(kPages, "[n.text = m.text, k.html = n.html]");
