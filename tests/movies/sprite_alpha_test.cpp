@@ -1,9 +1,12 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/window/window.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -102,6 +105,51 @@ end repeat)";
     EXPECT_EQ(shown, rows[r].shown) << "under " << rows[r].under << ", colour " << rows[r].color << " "
                                     << rows[r].sprite;
   }
+}
+
+// A shape that a filter draws shows its smoothed edges as the same shape without a filter does: blue ovals over red,
+// one given a filter that changes nothing, match pixel for pixel within a level. Before, the filtered oval's edges came
+// to the stage still premultiplied by their coverage, which the copy applied again, up to 50 levels of blue too dark.
+TEST(SpriteAlpha, AShapeThatAFilterDrawsKeepsItsEdges) {
+  TestBundle bundle;
+  ASSERT_EQ(
+      bundle.author("a.vmov", R"(oval = new(#shape)
+oval.shapeType = #oval
+oval.filled = 1
+oval.pattern = 1
+m = new(#script)
+m.scriptType = #movie
+m.scriptText = kMovie
+beginRecording
+repeat with c = 1 to 2
+  sprite(c).member = oval
+  sprite(c).rect = rect(10 + (c - 1) * 100, 10, 90 + (c - 1) * 100, 57)
+  sprite(c).color = rgb(0, 0, 200)
+end repeat
+updateFrame
+endRecording)",
+                    {{"kMovie",
+                      "on startMovie\n  the stageColor = 35\n  sprite(2).filterList.add(filter(#AdjustColorFilter))\n"
+                      "end\non exitFrame\n  go the frame\nend"}}),
+      "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(), "");
+  const Frame shown = player.engine().window().shown();
+  int edges = 0, worst = 0;
+  for (int y = 5; y < 62; ++y) {
+    for (int x = 5; x < 95; ++x) {
+      const uint32_t plain = shown.at(x, y) & 0xFFFFFF;
+      const uint32_t filtered = shown.at(x + 100, y) & 0xFFFFFF;
+      if ((plain & 0xFF) != 0 && (plain & 0xFF) != 200) ++edges;
+      for (const int shift : {0, 8, 16}) {
+        worst = std::max(
+            worst, std::abs(static_cast<int>((plain >> shift) & 0xFF) - static_cast<int>((filtered >> shift) & 0xFF)));
+      }
+    }
+  }
+  EXPECT_GT(edges, 20);
+  EXPECT_LE(worst, 1);
 }
 
 }  // namespace
