@@ -498,6 +498,38 @@ TEST(Display, TellsWhenAWindowIsMinimisedAndWhenItComesBackEitherWay) {
   }
 }
 
+// A modifier key pressed alone stands for a move of the pointer in the window that has the keys, at the pointer's place
+// seen from that window while the pointer is over another. Before, the other window's point was taken as its own, so
+// the movie of the window with the keys saw the pointer arrive at that place of its own window.
+TEST(Display, AModifierKeyAloneMovesThePointerWhereItsWindowSeesIt) {
+  ASSERT_TRUE(hasDisplay());
+  Window keys({20, 30, 120, 90}, "keys");
+  Window other({300, 200, 400, 260}, "other");
+  const auto idOf = [](const Window& window) {
+    uint32_t id = 1;
+    while (id < 1000 && Window::withSystemId(id) != &window) ++id;
+    return id;
+  };
+  for (Window* window : {&keys, &other}) {
+    window->setVisible(true);
+    fill(*window, 1, {0, 0, 100, 60});
+    ASSERT_LT(idOf(*window), 1000u);
+  }
+  while (ui_NextEvent()) continue;
+  SDL_Event moved = {.motion = {.type = SDL_MOUSEMOTION, .windowID = idOf(other), .x = 5, .y = 7}};
+  SDL_Event shift = {.key = {.type = SDL_KEYDOWN,
+                             .windowID = idOf(keys),
+                             .keysym = {.scancode = SDL_SCANCODE_LSHIFT, .sym = SDLK_LSHIFT, .mod = KMOD_LSHIFT}}};
+  ASSERT_EQ(SDL_PushEvent(&moved), 1);
+  ASSERT_EQ(SDL_PushEvent(&shift), 1);
+  std::optional<GfxPoint> seen;
+  while (const auto event = ui_NextEvent()) {
+    if (event->type == EventType::MouseMoved && event->window == &keys) seen = event->point;
+  }
+  EXPECT_EQ(seen, (GfxPoint{285, 177}));
+  EXPECT_EQ(ui_GetMouseLoc(&other), (GfxPoint{5, 7}));
+}
+
 TEST(Display, DeliversARealClickAndKey) {
   ASSERT_TRUE(hasDisplay());
   Window window({20, 30, 120, 90}, "target");

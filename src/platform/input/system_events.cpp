@@ -150,8 +150,12 @@ void onKey(const SDL_KeyboardEvent& key) {
   }
   event.keyCode = known ? row->keyCode : kKeySynthetic;
   event.character = typed;
-  // A modifier key alone is no key event, but scripts can ask for it.
-  ui_PostEvent(known || typed ? event : recordOf(EventType::MouseMoved, key.windowID, ui_GetMouseLoc()));
+  if (known || typed) return ui_PostEvent(event);
+  // A modifier key alone is no key event, but scripts can ask for it: the pointer's move stands for it, where the
+  // window that has the keys sees the pointer, which may be over another window.
+  EventRecord moved = recordOf(EventType::MouseMoved, key.windowID);
+  moved.point = ui_GetMouseLoc(moved.window);
+  ui_PostEvent(moved);
 }
 
 void onText(uint32_t windowId, std::string_view text, bool composing) {
