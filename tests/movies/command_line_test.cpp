@@ -1403,6 +1403,9 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"r = m.newModelResource(\"r\", #box)\n  m.deleteModelResource(\"r\")\n  b = m.newModel(\"b\")\n  b.resource = r",
        "Script error 116: The model \"b\" refuses that value for its resource: it was deleted from its 3D world, or "
        "the world was reset\n  in s.orm, line 6\n"},
+      {"r = m.newModelResource(\"r\", #box)\n  m.deleteModelResource(\"r\")\n  m.newModel(\"b\", r)",
+       "Script error 116: newModel takes a name and a model resource of the 3D world to show: the object given was "
+       "deleted from its 3D world, or the world was reset\n  in s.orm, line 5\n"},
       {"m.newModel(\"b\", new(#quellarin3d).newModelResource(\"o\", #box))",
        "Script error 12: newModel takes a name and a model resource of the 3D world to show: that model resource "
        "belongs to another 3D world\n  in s.orm, line 3\n"},

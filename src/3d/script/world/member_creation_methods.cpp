@@ -45,6 +45,12 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
     const auto wrapper = services && !failed(services->ValueToXValue(argument(call, 1), wrapped))
                              ? query<World3dWrapper>(*wrapped)
                              : nullptr;
+    if (wrapper && !wrapper->alive()) {
+      call.failure =
+          "newModel takes a name and a model resource of the 3D world to show: the object given was "
+          "deleted from its 3D world, or the world was reset";
+      return kErr3dGone;
+    }
     if (!wrapper || !wrapper->object() || !qlxQuery<QLXModifier>(wrapper->object())) {
       // The code is that of a method the object lacks, which the player would name as newModel itself.
       call.failure =
