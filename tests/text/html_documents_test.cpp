@@ -2750,6 +2750,19 @@ TEST(HtmlDocuments, AQuotationUnderTheWordsOfADefinitionStaysInIt) {
   expectPandocReadsEachExportAsItsPage(kPages, "[n.text = m.text, k.html = n.html]");
 }
 
+// A quotation right under words, with no empty line between them, as a reply quotes under its first line, ends the
+// words' line with its own tag in the export: pandoc reads the words with no hard break after them, as in the page.
+// Before, a line break was written before the quotation, which pandoc kept as a hard break.
+TEST(HtmlDocuments, AQuotationRightUnderWordsEndsTheirLine) {
+  constexpr const char* kPages[] = {
+      "<p>x</p><blockquote>q</blockquote>",
+      "x<blockquote>q</blockquote>after",
+      "<p><b>x</b> <span style=\"background-color: #FFFF00\">y</span></p><blockquote>q<blockquote>r</blockquote>"
+      "</blockquote>",
+  };
+  expectPandocReadsEachExportAsItsPage(kPages);
+}
+
 // Three levels of lists and quotations, as a mail quotes a reply that quoted a list under its numbered points, close
 // their tags from the inside out, each quotation after the lists opened in it, whether the next item, the end of the
 // outer quotation or the words after the lists end them: pandoc reads each export as it reads the page. Before, the

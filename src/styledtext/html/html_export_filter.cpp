@@ -1274,6 +1274,13 @@ bool SteHTMLExportFilter::OutputTextRun() {
                      quotationDepthAt(runStart_ + at + 1) != quotationDepth(paragraph, htmlClass)) {
             // Where a quotation inside a quotation opens or ends, its tag ends the line, as in the page.
             afterLineBreak_ = true;
+          } else if (const int64_t next = runStart_ + static_cast<int64_t>(at) + 1;
+                     textWritten_ && openLists_.empty() && at + 1 == text.size() &&
+                     htmlClass != static_cast<int64_t>(HtmlClass::Blockquote) && inQuotationAt(next) &&
+                     quotationDepthAt(next) > quotationDepth(paragraph, htmlClass)) {
+            // So does a quotation's right under words, as a reply quotes under its first line: a line break before
+            // it would read as the words' hard break.
+            afterLineBreak_ = true;
           } else if (textWritten_ && (ruleAt(runStart_ + static_cast<int64_t>(at) + 1) ||
                                       tableAt(runStart_ + static_cast<int64_t>(at) + 1))) {
             // So does a rule or a table after words: a line break before it would end their line a second time.
