@@ -416,7 +416,8 @@ TEST(CommandLine, TheAuthoringProgramSaysWhyItSavedNoMovie) {
 }
 
 // A member's property given a value of the wrong kind names that value, as a sprite's or a list's would, and not the
-// member, which was never in doubt; so does the same property set by the older words.
+// member, which was never in doubt; so does the same property set by the older words, and a member's method given an
+// argument of the wrong kind, where one missing names the method.
 TEST(CommandLine, AMemberPropertyGivenAValueOfTheWrongKindNamesTheValue) {
   TestBundle bundle;
   const std::pair<std::string, std::string> cases[] = {
@@ -435,6 +436,11 @@ TEST(CommandLine, AMemberPropertyGivenAValueOfTheWrongKindNamesTheValue) {
       // A wrong media has no error of its own, so the words say what was wanted.
       {"new(#bitmap).media = VOID", "Script error 97: Media expected: VOID"},
       {"new(#bitmap)\n  set the media of member 1 to \"x\"", "Script error 97: Media expected: \"x\""},
+      {"new(#bitmap).setPixel(1, 1, rgb(1, 2, 3))", "Script error 7: Integer expected: rgb(1, 2, 3)"},
+      {"new(#bitmap).crop(5)", "Script error 14: Rect expected: 5"},
+      {"new(#field).charPosToLoc(\"two\")", "Script error 7: Integer expected: \"two\""},
+      {"new(#field).locToCharPos(5)", "Script error 15: Point expected: 5"},
+      {"new(#bitmap).getPixel(1)", "Script error 23: Three arguments expected: #getPixel"},
   };
   for (const auto& [statement, error] : cases) {
     bundle.write("s.orm", "on main\n  " + statement + "\nend\n");

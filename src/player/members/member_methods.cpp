@@ -25,6 +25,7 @@ struct MethodCall {
   MovieMemberRef ref;
   PlayerMemberRef id;
   ZunMmCallInfo& info;
+  ScriptValue* refused;
   ZunResult status = kOk;
 
   template <class T>
@@ -35,7 +36,10 @@ struct MethodCall {
       return {};
     }
     const std::optional<T> converted = convert(vm, info.args[position - 1]);
-    if (!converted) status = val_ErrorAndResult(vm, mismatch, info.args[position - 1]);
+    if (!converted) {
+      status = val_ErrorAndResult(vm, mismatch, info.args[position - 1]);
+      if (refused) *refused = info.args[position - 1];
+    }
     return converted.value_or(T{});
   }
   int32_t integer(size_t position) {
@@ -187,8 +191,8 @@ ZunResult callHandler(const MethodCall& call) {
 
 }  // namespace
 
-ZunResult plr_CallMemberMethod(VmContext& vm, MovieMemberRef ref, ZunMmCallInfo& info) {
-  const MethodCall call{vm, ref, plr_MemberRefToId(vm, ref), info};
+ZunResult plr_CallMemberMethod(VmContext& vm, MovieMemberRef ref, ZunMmCallInfo& info, ScriptValue* refused) {
+  const MethodCall call{vm, ref, plr_MemberRefToId(vm, ref), info, refused};
   switch (plr_MemberType(vm, call.id)) {
     case MemberType::Bitmap: return callFromTable(kBitmapMethods, call);
     case MemberType::Field:

@@ -76,12 +76,15 @@ ScriptValue ifNamed(MemberObject& self, ScriptCall& call) {
 
 ScriptValue callTypeMethod(MemberObject& self, ScriptCall& call) {
   ZunMmCallInfo info = moduleCallOf(call);
-  const ZunResult result = plr_CallMemberMethod(call.vm, self.ref, info);
+  ScriptValue refused;
+  const ZunResult result = plr_CallMemberMethod(call.vm, self.ref, info, &refused);
   if (result == kOk || call.failed()) return info.result;
   // The code of a method the member lacks sends the call on, unless the member named what its method refused.
   if ((result == kErrNoSuchMethod && info.failure.empty()) || result == kMethodDeclined) return call.decline();
   const ScriptError error = zvq_ErrorFromResult(result);
-  // The method is named, as a module object's is; only a code without a text of its own is shown as it stands.
+  // An argument of the wrong kind is named; otherwise the method is, as a module object's is, and only a code without
+  // a text of its own is shown as it stands.
+  if (!refused.isNone()) return call.fail(error, refused);
   if (info.failure.empty()) {
     return call.fail(error, error == ScriptError::UnknownResult ? ScriptValue(static_cast<int32_t>(result))
                                                                 : ScriptValue(call.message));

@@ -11,8 +11,9 @@ struct ZunMmCallInfo;
 
 // Reads into `value` or writes from it. kErrNoSuchProperty leaves the name to the caller's other handlers.
 ZunResult plr_AccessMemberProp(VmContext& vm, PlayerMemberRef id, bool isSet, Symbol name, ScriptValue& value);
-// The methods of the member's type; the call's first argument is the receiver. kErrNoSuchMethod for any other.
-ZunResult plr_CallMemberMethod(VmContext& vm, MovieMemberRef ref, ZunMmCallInfo& call);
+// The methods of the member's type; the call's first argument is the receiver. kErrNoSuchMethod for any other. An
+// argument of the wrong kind is handed back in `refused`, when given, for the error to name.
+ZunResult plr_CallMemberMethod(VmContext& vm, MovieMemberRef ref, ZunMmCallInfo& call, ScriptValue* refused = nullptr);
 
 // New lists, empty when the member has no cue points.
 ScriptValue plr_CuePointNames(VmContext& vm, PlayerMemberRef id);
