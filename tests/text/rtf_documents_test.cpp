@@ -341,7 +341,8 @@ constexpr const char* kRowsDefinedFirst =
 // Cells merged across, as word processors write a heading over two columns (\clmgf, then \clmrg for each cell it
 // takes in), are one cell as wide as they, whose words are those of the first: the row reads "Wide", "Third", its
 // cell drawn over both columns with no line between them, and the page and the rich text written from it give one cell
-// as wide as the two. Before, the merged cell stood as an empty cell of its own, drawn with a line between the two.
+// as wide as the two. Before, the merged cell stood as a cell of its own, drawn with a line between the two, and its
+// words stood apart from the cell's.
 TEST(RtfDocuments, CellsMergedAcrossAreOneCell) {
   TempFolder folder;
   folder.write("merged.rtf",
@@ -367,6 +368,10 @@ put lines)";
                                  "offset(\"\\cellx2000\", r) > offset(\"Wide\", r)]\n") +
                          std::string(kLinesBetween)),
             "\"Wide\tThird\nA\tB\tC\nAfter\n\"\n1\n[1, 1]\n[0, 2]");
+  // The words of a merged cell are a line of the cell it is merged into, as a paragraph of it.
+  expectTexts({{R"({\rtf1\ansi\trowd\clmgf\cellx2000\clmrg\cellx4000\cellx6000\pard\intbl a\cell b\cell c\cell\row)"
+                R"(\trowd\clmgf\cellx2000\clmrg\cellx4000\clmrg\cellx6000\pard\intbl x\par y\cell\cell\cell\row})",
+                "a\nb\tc\nx\ny\n"}});
 }
 
 // A word processor writes a table within a cell as paragraphs of a deeper level whose rows are each defined after

@@ -580,8 +580,13 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
       lineAfterTable_ = false;
       if (cellParagraphEnd_ == textPosition()) dropLastOutput(static_cast<uint8_t>(g.lineBreakChar));
       cellParagraphEnd_ = -1;
-      // A cell of the document's own table that the next one is merged into goes on in it.
-      if (tableLevels_.empty() && ++cellsEnded_ < kMaxCells && mergedCells_[static_cast<size_t>(cellsEnded_)]) return 0;
+      // A cell of the document's own table that the next one is merged into goes on in it, the merged cell's words on
+      // a line of their own, as a paragraph of the cell; an empty merged cell adds no line.
+      if (tableLevels_.empty() && ++cellsEnded_ < kMaxCells && mergedCells_[static_cast<size_t>(cellsEnded_)]) {
+        const int16_t full = OutputChar(static_cast<uint8_t>(g.lineBreakChar));
+        cellParagraphEnd_ = textPosition();
+        return full;
+      }
       ++textCell_;
       return OutputChar(static_cast<uint8_t>(g.tabChar));
     case RtfTable::Itap: paragraphLevel_ = number; return 0;
