@@ -1483,6 +1483,26 @@ put [lines.count, side = lines[lines.count] - lines[1] + 1])";
   EXPECT_EQ(authored(scan), "[2, 1]");
 }
 
+// A tab that no stop of its paragraph takes goes to the next multiple of the document's tab distance, which word
+// processors write after the style sheet (\deftab, in twips; Word's is half an inch): "c" after "ab" and a tab stands
+// at 36 points with \deftab720, at 18 with \deftab360, and at the engine's 24 without one, also in the text read back
+// from the export, which writes the distance. Before, \deftab was not read, so every such tab stood at a multiple of
+// 24 points, where the word processor had put it.
+TEST(RtfDocuments, TabsWithoutStopsKeepTheDocumentsDistance) {
+  TempFolder folder;
+  AuthoringSession session;
+  for (const auto& [words, at] : {std::pair{"\\deftab720", 36}, {"\\deftab360", 18}, {"", 24}}) {
+    folder.write("tabs.rtf",
+                 fmt::format(R"({{\rtf1\ansi{{\fonttbl{{\f0 DejaVu Sans;}}}}{{\stylesheet{{\s0\f0\fs24 Normal;}}}})"
+                             R"({}\pard\plain\f0\fs24 ab\tab c\par}})",
+                             words));
+    EXPECT_EQ(imported(session, folder / "tabs.rtf",
+                       "n = new(#text)\nn.rtf = m.rtf\nput [m.charPosToLoc(4).locH, n.charPosToLoc(4).locH]"),
+              fmt::format("[{}, {}]", at, at))
+        << words;
+  }
+}
+
 // A line leader, as a form's blank to fill in has (a thick one read as one), is written back as a line leader, a
 // dotted one as dots, and middle dots and an equals leader as themselves, also from a saved movie; before, a line
 // leader was not read and the export wrote the tab without it, and middle dots and equals leaders were lost.

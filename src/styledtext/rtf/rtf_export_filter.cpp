@@ -620,6 +620,11 @@ int16_t SteRTFExportFilter::PrepareExport() {
     for (const auto& [which, value] : sides) {
       if (value != 0) PutControlWord(RtfList::Page, static_cast<uint16_t>(which), twips(value), false, true);
     }
+    // The distance between the tab stops that no paragraph sets is the document's, as its first paragraph has it.
+    if (const int64_t interval = ste_ParagraphFormatAtOffset(doc, 0).tabInterval;
+        interval > 0 && interval != kDefaultTabInterval) {
+      PutControlWord(RtfList::Page, static_cast<uint16_t>(RtfPage::Deftab), twips(interval), false, true);
+    }
 
     if (HeaderHook1() != 0 || HeaderHook2() != 0) ste_RaiseError(ste_DocMemGlobals(doc), kSteFileError, nullptr);
     word(RtfParagraph::Pard, std::nullopt, true);

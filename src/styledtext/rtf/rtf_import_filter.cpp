@@ -864,9 +864,7 @@ void SteRTFImportFilter::takePlainForFootnotes() {
   currentStyle_ = groupStyle_;
   currentFont_ = groupFont_;
   styleChanged_ = fontChanged_ = true;
-  const SteDocument& document = workingDocument();
-  groupParagraph_ = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];
-  groupParagraph_.useCount = 0;
+  groupParagraph_ = plainParagraph();
   currentParagraph_ = groupParagraph_;
   paragraphChanged_ = true;
 }
@@ -1461,6 +1459,14 @@ void SteRTFImportFilter::readTable(bool fonts) {
     }
     currentFontNumber_ = defaultFontNumber_;
   }
+}
+
+SteParagraphRecord SteRTFImportFilter::plainParagraph() {
+  const SteDocument& document = workingDocument();
+  SteParagraphRecord plain = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];
+  plain.useCount = 0;
+  if (tabInterval_ > 0) plain.tabInterval = tabInterval_;
+  return plain;
 }
 
 void SteRTFImportFilter::beginStyleSheet() {

@@ -153,6 +153,8 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t ReadPictureData();
   SteTabRecord& definedCell();
   SteTabRecord& textCell();
+  // The paragraph that \pard begins: the document's first format, with the document's tab distance.
+  SteParagraphRecord plainParagraph();
   void setBorderStyle(uint32_t bit, uint32_t everySide);
   bool inTable() const { return rowOpen_ != 0 || tableParagraphs_ != 0; }
   // Whether the text read last ends a paragraph, or none has begun: the words that follow begin one.
@@ -287,7 +289,9 @@ class SteRTFImportFilter : public SteImportFilter {
   int64_t cellsEnded_ = 0;
   bool mergeNext_ = false;
   int64_t cellParagraphEnd_ = -1;  // the text position after the line feed of a paragraph's end within a cell
-  int64_t lineSpacingTwips_ = 0;   // the number of the last "sl" since "pard", which "slmult" may make a multiple
+  int64_t lineSpacingTwips_ = 0;
+  int64_t tabInterval_ = 0;  // the document's distance between the tab stops no paragraph sets; 0 when it gives none //
+                             // the number of the last "sl" since "pard", which "slmult" may make a multiple
   // The paragraph whose indents the group's paragraph holds has ended, and none were given since.
   bool indentsEnded_ = false;
 

@@ -314,9 +314,7 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       basedOnMask_.clear(f::paraWord6);
       break;
     case RtfParagraph::Pard: {
-      const SteDocument& document = workingDocument();
-      p = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];
-      p.useCount = 0;
+      p = plainParagraph();
       // Within a list item's mark or a text box, which keep the paragraph they stand in, the words stay in the table
       // that paragraph stands in, at its level.
       const bool kept = !keptParagraphs_.empty();
@@ -431,6 +429,10 @@ int16_t SteRTFImportFilter::PageWord(uint16_t index, int16_t number) {
     case RtfPage::Margr: field = &margins.right; break;
     case RtfPage::Paperh: field = &paper.bottom; break;
     case RtfPage::Paperw: field = &paper.right; break;
+    case RtfPage::Deftab:
+      // Every paragraph from here on takes it, and the one in force now.
+      if (u > 0) tabInterval_ = groupParagraph_.tabInterval = u;
+      return 0;
   }
   if (field && *field != u) {
     *field = u;
@@ -442,7 +444,6 @@ int16_t SteRTFImportFilter::PageWord(uint16_t index, int16_t number) {
 }
 
 int16_t SteRTFImportFilter::beginRow() {
-  const SteDocument& document = workingDocument();
   // A row of a table within a cell is defined after its cells, whose paragraphs have aligned them already.
   std::array<int64_t, kMaxCells> kinds{};
   if (!tableLevels_.empty()) {
@@ -456,8 +457,7 @@ int16_t SteRTFImportFilter::beginRow() {
     spansAdded_ = 0;
     mergeNext_ = false;
   }
-  rowRecord_ = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];
-  rowRecord_.useCount = 0;
+  rowRecord_ = plainParagraph();
   // The row takes the indents given for what follows; those of a paragraph that ended before it, which last until a
   // \pard, are none of the row's, or a table after a list would have its first row out of line with the rows after
   // it.
@@ -532,9 +532,7 @@ void SteRTFImportFilter::goToTableLevel(int64_t level) {
     tableLevels_.push_back({rowRecord_, rowOpen_, tableParagraphs_, tableId_, lastCellRight_, textSinceRow_, textCell_,
                             cellParagraphEnd_, currentParagraph_, paragraphChanged_});
     BeginNestedText();
-    const SteDocument& document = workingDocument();
-    rowRecord_ = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];
-    rowRecord_.useCount = 0;
+    rowRecord_ = plainParagraph();
     groupParagraph_ = rowRecord_;
     rowOpen_ = 0;
     tableParagraphs_ = 1;  // its rows are defined after their cells, at their ends

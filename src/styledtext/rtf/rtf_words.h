@@ -97,14 +97,15 @@ enum class RtfDocument : uint16_t {
   Wmetafile = 30,
 };
 
-inline constexpr std::string_view kRtfPageWords = "margb margl margr margt paperh paperw ";
+inline constexpr std::string_view kRtfPageWords = "deftab margb margl margr margt paperh paperw ";
 enum class RtfPage : uint16_t {
-  Margb = 1,
-  Margl = 2,
-  Margr = 3,
-  Margt = 4,
-  Paperh = 5,
-  Paperw = 6,
+  Deftab = 1,  // the distance between the tab stops that no paragraph sets
+  Margb = 2,
+  Margl = 3,
+  Margr = 4,
+  Margt = 5,
+  Paperh = 6,
+  Paperw = 7,
 };
 
 // "outlinelevel" 0 to 8 makes a paragraph a heading of that level less one, as the paragraph's heading level holds
