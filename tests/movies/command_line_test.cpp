@@ -1088,6 +1088,21 @@ TEST(CommandLine, ObjectsOfA3DWorldNameTheCauseOfARefusal) {
        ""},
       {"put [m.newTexture(\"t\", #fromImageObject, image(4, 4, 32)).compressed, m.newTexture(\"u\").compressed]",
        " -- [1, 0]\n", ""},
+      // A camera's layers take only a texture of the camera's own world.
+      {"t = m.newTexture(\"t\");m.resetWorld();m.camera(1).addOverlay(t, point(0, 0), 0)", "",
+       "Script error 116: The camera \"DefaultView\" refuses that value for its addOverlay: it was deleted from its 3D "
+       "world, or the world was reset"},
+      {"t = new(#quellarin3d).newTexture(\"t\");m.camera(1).insertBackdrop(1, t, point(0, 0), 0)", "",
+       "Script error 116: The camera \"DefaultView\" refuses that value for its insertBackdrop: it belongs to another "
+       "3D "
+       "world"},
+      {"c = m.camera(1);c.addOverlay(m.newTexture(\"t\"), point(0, 0), 0);c.overlay[1].source = "
+       "new(#quellarin3d).newTexture(\"u\")",
+       "",
+       "Script error 116: The camera \"DefaultView\" refuses that value for its overlay[1].source: it belongs to "
+       "another 3D world"},
+      {"c = m.camera(1);c.addOverlay(m.newTexture(\"t\"), point(0, 0), 0);put c.overlay[1].source.name", " -- \"t\"\n",
+       ""},
   };
   for (const auto& [statements, output, error] : cases) {
     EXPECT_EQ(authoredWith3DMember(bundle, statements), std::pair(output, error)) << statements;

@@ -79,7 +79,8 @@ ZunResult CZun3dCamera::setEntry(uint32_t layer, int32_t entry, int32_t sub, con
     }
     case kSource: {
       uint32_t id = 0;
-      if (const ZunResult result = textureId(value, id); failed(result)) return result;
+      const std::string use = fmt::format("its {}[{}].source", layer == 0 ? "overlay" : "backdrop", entry);
+      if (const ZunResult result = textureId(value, use, id); failed(result)) return result;
       return MapEngineResult(view_->SetLayerItemTexture(layer, n, id));
     }
     case kScale:
@@ -100,11 +101,20 @@ ZunResult CZun3dCamera::setEntry(uint32_t layer, int32_t entry, int32_t sub, con
   }
 }
 
-ZunResult CZun3dCamera::textureId(const ScriptValue& value, uint32_t& id) {
-  Ref<World3dWrapper> wrapper;
-  if (!value.isObject() || failed(unwrap(value, wrapper)) || !wrapper->alive()) return kErrTypeMismatch;
-  if (failed(world_->entryId(Family3d::Textures, *wrapper->object(), id))) return kErrTypeMismatch;
-  return kOk;
+ZunResult CZun3dCamera::textureId(const ScriptValue& value, std::string_view use, uint32_t& id) {
+  Ref<IZunMmXValue> given;
+  if (!value.isObject() || failed(unwrap(value, given))) return kErrTypeMismatch;
+  const auto wrapper = query<World3dWrapper>(*given);
+  if (!wrapper) return kErrTypeMismatch;
+  // A texture that is no longer one of this world's, or never was, is refused for that cause.
+  Symbol ilk{};
+  const bool alive = wrapper->alive();
+  if (alive && (failed(given->GetIlk(ilk)) || ilk != KindSymbol(Kind3d::Texture))) return kErrTypeMismatch;
+  if (alive && !failed(world_->entryId(Family3d::Textures, *wrapper->object(), id))) return kOk;
+  layerFailure_ = fmt::format(
+      "The camera \"{}\" refuses that value for {}: {}", NameInWorld(*world_, Family3d::Cameras, *object()), use,
+      alive ? "it belongs to another 3D world" : "it was deleted from its 3D world, or the world was reset");
+  return kErr3dGone;
 }
 
 ZunResult CZun3dCamera::layerEntry(ZunMmCallInfo& call, uint32_t layer, bool insert) {
@@ -121,7 +131,11 @@ ZunResult CZun3dCamera::layerEntry(ZunMmCallInfo& call, uint32_t layer, bool ins
     args = args.subspan(1);
   }
   uint32_t id = 0;
-  if (const ZunResult result = textureId(args[0], id); failed(result)) return result;
+  if (const ZunResult result = textureId(args[0], fmt::format("its {}", sym_GetName(call.method)), id);
+      failed(result)) {
+    refusedCall_ = std::exchange(layerFailure_, {});
+    return result;
+  }
   GfxPoint loc;
   if (const ZunResult result = values().ValueToPoint(args[1], loc); failed(result)) return result;
   float rotation = 0;

@@ -101,6 +101,8 @@ class CZun3dCamera final : public CZun3dNodeWrapper {
   ZunResult getSub(const CameraPath& path, Symbol name, ValueSpan indexes, ScriptValue& out);
   // The words for the last entry read that failed on a deleted texture, until scripts are told.
   std::string takeEntryFailure() { return std::exchange(entryFailure_, {}); }
+  // The words for the last texture that an entry's source refused, until scripts are told.
+  std::string takeLayerFailure() { return std::exchange(layerFailure_, {}); }
   ZunResult setSub(const CameraPath& path, Symbol name, const ScriptValue& value);
   ZunResult rectOf(std::array<int64_t, 4>& out);
   // The same as a script's rect, whose sides stop at the integer's limits.
@@ -129,7 +131,8 @@ class CZun3dCamera final : public CZun3dNodeWrapper {
   ZunResult nodeOf(const ScriptValue& value, Family3d wanted, Ref<QLXNode>& out, bool& clear);
   ZunResult getEntry(uint32_t layer, int32_t entry, int32_t sub, ScriptValue& out);
   ZunResult setEntry(uint32_t layer, int32_t entry, int32_t sub, const ScriptValue& value);
-  ZunResult textureId(const ScriptValue& value, uint32_t& id);
+  // The texture's id in this world's palette; `use` names what the texture was given for.
+  ZunResult textureId(const ScriptValue& value, std::string_view use, uint32_t& id);
   ZunResult layerEntry(ZunMmCallInfo& call, uint32_t layer, bool insert);
   ZunResult removeEntry(ZunMmCallInfo& call, uint32_t layer);
   ZunResult pick(ZunMmCallInfo& call);
@@ -145,6 +148,7 @@ class CZun3dCamera final : public CZun3dNodeWrapper {
   ScriptValue effects_;
   std::string refusedCall_;  // the words for a layer method given the wrong arguments, until scripts are told
   std::string entryFailure_;
+  std::string layerFailure_;
 };
 
 }  // namespace ruvi

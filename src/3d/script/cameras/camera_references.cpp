@@ -52,6 +52,7 @@ class CameraReference final : public ModuleObject<DefaultValue> {
     if (!camera_->alive()) return kErr3dGone;
     if (!indexes.empty()) return kErrAccessNotSupported;
     const ZunResult result = camera_->setSub(path_, property, value);
+    if (failed(result)) refused_ = camera_->takeLayerFailure();
     // A mode that is none of fog's answers as a property not there would, so the reference says what it refused.
     if (result == kErrNoSuchProperty && path_.property == kFog && path_.colorOf == Symbol{} &&
         LookupPropertyIndex(Kind3d::Fog, property) == kDecayMode) {
