@@ -1430,6 +1430,13 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.newModel(\"b\", new(#quellarin3d).newModelResource(\"o\", #box))",
        "Script error 12: newModel takes a name and a model resource of the 3D world to show: that model resource "
        "belongs to another 3D world\n  in s.orm, line 3\n"},
+      // A modifier of the world itself is no resource, where it was said to be another world's.
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#sds)\n  b.resource = b.sds",
+       "Script error 121: The model \"b\" refuses that value for its resource\n  in s.orm, line 5\n"},
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#meshDeform)\n"
+       "  m.newModel(\"c\", b.meshDeform)",
+       "Script error 28: newModel takes a name and a model resource of the 3D world to show: that value is no model "
+       "resource\n  in s.orm, line 5\n"},
       // A blend time below 0 names the value refused.
       {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#keyframePlayer)\n"
        "  b.keyframePlayer.blendTime = -5",

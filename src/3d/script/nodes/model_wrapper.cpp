@@ -20,6 +20,7 @@
 #include "3d/script/support/results.h"
 #include "3d/script/values/held_color.h"
 #include "3d/script/vocabulary/vocabulary.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "interfaces/host/values.h"
 
 namespace ruvi {
@@ -333,11 +334,13 @@ ZunResult CZun3dModelWrapper::setOwnProp(int32_t index, ValueSpan indexes, const
       if (!services || failed(services->ValueToXValue(value, object))) return kErrBadParam;
       const auto wrapper = query<World3dWrapper>(*object);
       if (!wrapper) return kErrBadParam;
-      // A deleted resource, or one that this world's palette lacks, is named as such, as a shader is.
+      // A deleted resource, or one of another world, is named as such, as a shader is; a modifier of this world is
+      // no resource.
       if (!wrapper->alive()) return kErr3dGone;
       if (!qlxQuery<QLXModifier>(wrapper->object())) return kErrBadParam;
+      if (!InWorld(*world(), *wrapper->object())) return kErr3dGone;
       uint32_t id = 0;
-      if (failed(world()->entryId(Family3d::ModelResources, *wrapper->object(), id))) return kErr3dGone;
+      if (failed(world()->entryId(Family3d::ModelResources, *wrapper->object(), id))) return kErrBadParam;
       return MapEngineResult(model->SetResourceId(id));
     }
     case kDefaultShader: return kOk;

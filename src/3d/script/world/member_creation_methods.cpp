@@ -51,14 +51,17 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
           "deleted from its 3D world, or the world was reset";
       return kErr3dGone;
     }
-    if (!wrapper || !wrapper->object() || !qlxQuery<QLXModifier>(wrapper->object())) {
+    uint32_t id = 0;
+    // A modifier of the world, as m.meshDeform, is no resource either.
+    if (!wrapper || !wrapper->object() || !qlxQuery<QLXModifier>(wrapper->object()) ||
+        (InWorld(world, *wrapper->object()) &&
+         failed(world.entryId(Family3d::ModelResources, *wrapper->object(), id)))) {
       // The code is that of a method the object lacks, which the player would name as newModel itself.
       call.failure =
           fmt::format("newModel takes a name and a model resource of the 3D world to show: {} is no model resource",
                       ValueWords(argument(call, 1)));
       return kErrNoSuchMethod;
     }
-    uint32_t id = 0;
     if (const ZunResult result = world.entryId(Family3d::ModelResources, *wrapper->object(), id); failed(result)) {
       call.failure =
           "newModel takes a name and a model resource of the 3D world to show: that model resource "

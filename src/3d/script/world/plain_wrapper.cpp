@@ -7,6 +7,7 @@
 
 #include "3d/base/marker.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/modifiers/modifier.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/script/support/results.h"
 #include "interfaces/kit/default_value.h"
@@ -84,6 +85,12 @@ class CZun3dPlainWrapper final : public ModuleObject<DefaultValue, World3dWrappe
 ZunResult makePlainWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out) {
   out = makeRef<CZun3dPlainWrapper>(world, family, object);
   return kOk;
+}
+
+bool InWorld(CZun3dWorld& world, QLXMarker& object) {
+  QLXSceneGraph* graph = nullptr;
+  const auto modifier = qlxQuery<QLXModifier>(&object);
+  return !modifier || qlxFailed(modifier->GetSceneGraph(&graph)) || graph == world.sceneGraph();
 }
 
 std::string NameInWorld(CZun3dWorld& world, Family3d family, QLXMarker& object) {

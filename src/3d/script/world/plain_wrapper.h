@@ -13,6 +13,9 @@ namespace ruvi {
 
 ZunResult makePlainWrapper(CZun3dWorld& world, Family3d family, QLXMarker& object, Ref<World3dWrapper>& out);
 
+// Whether a modifier or a model resource is one of the world's, as far as it tells; other objects answer true.
+bool InWorld(CZun3dWorld& world, QLXMarker& object);
+
 // The name of a world's object in its palette; empty when it has none.
 std::string NameInWorld(CZun3dWorld& world, Family3d family, QLXMarker& object);
 
