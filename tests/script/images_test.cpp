@@ -64,6 +64,16 @@ TEST(ScriptImages, Drawing) {
       {"i = image(2, 2, 32); i.perlinNoise(0, 0, 3, 1, 0, 1, [#channelOptions: 1]); put i.getPixel(1, 1)",
        "rgb(127, 0, 0)"},
       {"put image(1, 1, 32).applyFilter([0, VOID]); image(1, 1, 32).applyFilter([1])", "1 | error 19"},
+      // Over clear pixels, a shape's smoothed edges keep its colour in an image with an alpha channel, as near as their
+      // alpha, which is their coverage, holds it. Before, each edge took in the clear pixels' white, as if the pixels
+      // held premultiplied colour.
+      {"i = image(20, 9, 32, 8); i.setAlpha(0); i.fill(2, 2, 18, 7, [#shapeType: #oval, #color: rgb(0, 0, 200)]); "
+       "i.draw(0, 0, 20, 9, [#shapeType: #oval, #color: rgb(0, 0, 200)]); a = i.extractAlpha(); edges = 0; off = 0; "
+       "repeat with x = 0 to 19; repeat with y = 0 to 8; k = a.getPixel(x, y, #integer); c = i.getPixel(x, y); "
+       "if k > 0 and k < 255 then; edges = edges + 1; "
+       "if c.red > 2 or c.green > 2 or abs(c.blue - 200) * k > 300 then off = off + 1; end if; end repeat; end repeat; "
+       "put edges > 20, off",
+       "1 0"},
   });
 }
 

@@ -1,5 +1,6 @@
 // `fill` and `draw`: a rectangle, then a colour, an option list or both.
 #include <algorithm>
+#include <functional>
 
 #include "graphics/port/port_drawing.h"
 #include "script/image/image_call.h"
@@ -53,6 +54,49 @@ void fillPixelByPixel(const Pixmap& pixmap, const GfxRect& rect, ColorRecord ind
   }
 }
 
+// One pixel of a straight colour laid over another by its alpha, the result straight too.
+uint32_t over(uint32_t under, uint32_t top) {
+  const uint32_t topAlpha = top >> 24;
+  if (topAlpha == 0xFF) return top;
+  const uint32_t topWeight = topAlpha * 0xFF;
+  const uint32_t underWeight = (under >> 24) * (0xFF - topAlpha);
+  const uint32_t total = topWeight + underWeight;
+  if (total == 0) return under;
+  uint32_t mixed = (total + 0x7F) / 0xFF << 24;
+  for (const int shift : {0, 8, 16}) {
+    const uint32_t sum = ((top >> shift) & 0xFF) * topWeight + ((under >> shift) & 0xFF) * underWeight;
+    mixed |= (sum + total / 2) / total << shift;
+  }
+  return mixed;
+}
+
+// The port draws colours premultiplied by their alpha, which an image with an alpha channel does not hold. There the
+// shape is drawn apart on a clear layer over `area` and laid over the image's colours by its own alpha, so that a
+// smoothed edge over a clear pixel keeps the shape's colour. `draw` is given the port and the offset of its pixels.
+bool drawShape(ImageCall& call, const GfxRect& area, const std::function<bool(GfxPort&, GfxPoint)>& draw) {
+  const Pixmap& image = *call.pixmap;
+  const GfxRect bounds = area.intersection(image.bounds());
+  if (image.depth != kFormatArgb32.depth || !image.hasAlpha() || image.premultiplied || bounds.empty()) {
+    return draw(*call.newPort(), {});
+  }
+  const Ref<Pixmap> layer = pix_NewPixmap(kFormatArgb32, {}, bounds.width(), bounds.height());
+  if (!layer) return false;
+  pix_FillBlackOrWhite(*layer, FillShade::Black);
+  pix_SetAlpha(*layer, 0);
+  GfxPort port(layer);
+  gfx_SetPortColorTable(port, call.colorTable());
+  if (!draw(port, -bounds.topLeft())) return false;
+  pix_Unpremultiply(*layer);
+  for (int y = bounds.top; y < bounds.bottom; ++y) {
+    for (int x = bounds.left; x < bounds.right; ++x) {
+      const uint32_t top = pix_GetRawPixel(*layer, x - bounds.left, y - bounds.top).value_or(0);
+      const auto under = pix_GetRawPixel(image, x, y);
+      if (top >> 24 != 0 && under) pix_SetRawPixel(image, x, y, over(*under, top));
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 ScriptValue fill(ImageCall& call) {
@@ -72,10 +116,12 @@ ScriptValue fill(ImageCall& call) {
     return call.changed(true, shape->rect);
   }
   const bool isPlainRect = isRect && shape->lineSize == 0;
-  const Ref<GfxPort> port = call.newPort();
-  const bool filled = isPlainRect ? gfx_FillRectWithColor(*port, shape->rect, shape->color)
-                                  : gfx_FillShape(*port, shape->kind, shape->rect, kCornerRadius, shape->lineSize,
-                                                  shape->outline, {.fore = shape->color, .back = shape->color}, {});
+  const bool filled = isPlainRect ? gfx_FillRectWithColor(*call.newPort(), shape->rect, shape->color)
+                                  : drawShape(call, shape->rect, [&](GfxPort& port, GfxPoint offset) {
+                                      return gfx_FillShape(port, shape->kind, shape->rect.offset(offset), kCornerRadius,
+                                                           shape->lineSize, shape->outline,
+                                                           {.fore = shape->color, .back = shape->color}, {});
+                                    });
   return call.changed(filled, shape->rect);
 }
 
@@ -84,9 +130,12 @@ ScriptValue draw(ImageCall& call) {
   if (!shape) return kImageFailure;
   GfxRect rect = shape->rect;
   if (rect.bottom < rect.top) rect = {rect.right, rect.bottom, rect.left, rect.top};
-  const bool drawn =
-      gfx_FrameShape(*call.newPort(), shape->kind, rect, kCornerRadius, shape->lineSize, {.fore = shape->color}, {});
-  return call.changed(drawn, strokedArea(rect, shape->lineSize));
+  const GfxRect area = strokedArea(rect, shape->lineSize);
+  const bool drawn = drawShape(call, area, [&](GfxPort& port, GfxPoint offset) {
+    return gfx_FrameShape(port, shape->kind, rect.offset(offset), kCornerRadius, shape->lineSize,
+                          {.fore = shape->color}, {});
+  });
+  return call.changed(drawn, area);
 }
 
 }  // namespace ruvi::imageMethod
