@@ -2763,6 +2763,18 @@ TEST(HtmlDocuments, AQuotationRightUnderWordsEndsTheirLine) {
   expectPandocReadsEachExportAsItsPage(kPages);
 }
 
+// The empty line after a preformatted block, as a page leaves one between the block and a paragraph after it, is the
+// space between them in the export, a paragraph's: pandoc reads the export as it reads the page. Before, it was
+// written as a line break after the block's closing tag, which pandoc read as an empty line holding a hard break.
+TEST(HtmlDocuments, AnEmptyLineAfterAPreformattedBlockIsNoLineBreak) {
+  constexpr const char* kPages[] = {
+      "<p>x</p><pre>p  q</pre><p>y</p>",
+      "x<pre>p  q</pre><p>y</p>",
+      "<pre>a</pre><p>b</p><pre>c</pre><h2>h</h2>",
+  };
+  expectPandocReadsEachExportAsItsPage(kPages);
+}
+
 // Three levels of lists and quotations, as a mail quotes a reply that quoted a list under its numbered points, close
 // their tags from the inside out, each quotation after the lists opened in it, whether the next item, the end of the
 // outer quotation or the words after the lists end them: pandoc reads each export as it reads the page. Before, the
@@ -2934,14 +2946,14 @@ TEST(HtmlDocuments, TheSpaceAboveAQuotationIsAParagraph) {
 }
 
 // A quotation inside another that opens with a preformatted block, as a reply quoting code, is exported with the
-// block inside both quotations, its tags nested (the blank line after the block is a line break, as in one
-// quotation). Before, the inner quotation was opened inside the block and closed before it, so the other program read
-// the code one level out.
+// block inside both quotations, its tags nested, and pandoc reads it as it reads the page. Before, the inner quotation
+// was opened inside the block and closed before it, so the other program read the code one level out; later the blank
+// line after the block was written as a line break, which pandoc read as a hard break of its own.
 TEST(HtmlDocuments, ABlockOpeningANestedQuotationIsExportedInIt) {
   EXPECT_EQ(readByPandocFromItsExport("<blockquote><blockquote><pre>x = 1\ny = 2</pre><p>said</p></blockquote>"
                                       "</blockquote><p>after</p>",
                                       "[n.text = m.text, k.html = n.html]"),
-            "> >     x = 1\n> >     y = 2\n> >\n> > \\\n> > said\n\nafter\n");
+            "> >     x = 1\n> >     y = 2\n> >\n> > said\n\nafter\n");
 }
 
 // A heading inside a quotation, as a forwarded message's subject, is exported inside the quotation, one inside

@@ -1040,7 +1040,12 @@ bool SteHTMLExportFilter::OutputTextRun() {
     afterLineBreak_ = true;
     blockEndedLine_ = true;
   }
+  // A preformatted block's closing tag ends its last line, as a table's does: an empty line straight after it is the
+  // space before what follows.
+  const bool preEnds =
+      !inTable_ && preOpen_ && previousClass_ == static_cast<int64_t>(HtmlClass::PreTag) && htmlClass != previousClass_;
   closeCharacterTags(style, htmlClass);
+  if (preEnds && !preOpen_) blockEndedLine_ = true;
   const bool afterBlock = std::exchange(blockClosedInCell_, false);
   if (atParagraphStart_) {
     // Rows of another table end the one open, as two tables that nothing stands between stay two.
