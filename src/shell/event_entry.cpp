@@ -47,6 +47,7 @@ void notePointer(MovieScriptEnv& env, const EventRecord& record) {
   evt_NotePointerIn(env);
   if (std::exchange(runtime.lastMousePoint, record.point) != record.point)
     runtime.lastMouseTime = runtime.lastEventTime;
+  runtime.lastMouseOrigin = ui_WindowOrigin(record.window);
   const EventType type = record.type;
   if (type == TouchBegan || type == MouseDown || type == DoubleClick) tellStage(env, StageEventCode::PointerPress);
 }

@@ -230,8 +230,9 @@ TEST_F(Windows, APressHoldsThePointerForItsWindowUntilTheRelease) {
 
 // The stage's movie and a window's each read the pointer from where their own window lies: over the window at (5, 5)
 // the stage reads it as far off as the window is from the stage, and none of the stage's sprites is under it, though
-// the stage's sprite lies at (5, 5). Before, every movie read the point in the coordinates of the window that the
-// pointer was last over, so the stage read (5, 5) and its sprite 1 as rolled over, with its member under the mouse.
+// the stage's sprite lies at (5, 5); so too once that window has gone. Before, every movie read the point in the
+// coordinates of the window that the pointer was last over, so the stage read (5, 5) and its sprite 1 as rolled over,
+// with its member under the mouse.
 TEST_F(Windows, EachMovieReadsThePointerInItsOwnWindow) {
   run("beginRecording\ns = new(#shape)\nsprite(1).member = s\nsprite(1).rect = rect(0, 0, 50, 50)\nupdateFrame\n"
       "endRecording\ngo 1");
@@ -250,6 +251,13 @@ TEST_F(Windows, EachMovieReadsThePointerInItsOwnWindow) {
   session.tick(2);
   EXPECT_EQ(reading(), fmt::format("[{}, {}]\n[{}, {}, 1, 1, member(1, 1)]", stage.x - 295, stage.y - 195, stage.x + 5,
                                    stage.y + 5));
+  // Once the window the pointer was last over has gone, the stage still reads the pointer where it was.
+  ui_PostEvent({EventType::MouseMoved, registry().windows[0]->native.get(), {5, 5}});
+  session.tick(2);
+  run("w.forget()\nw = VOID");
+  session.tick(2);
+  EXPECT_EQ(run("put [the mouseH + the stageLeft, the mouseV + the stageTop, rollover(1), the mouseMember]"),
+            "[305, 205, 0, VOID]");
 }
 
 TEST_F(Windows, WhatAScriptSetsFirstOutlastsTheMovie) {

@@ -21,7 +21,7 @@ struct InputState {
   std::set<TouchId> fingersDown;
   bool rightButtonDown = false;
   GfxPoint pointer;
-  const Window* pointerWindow = nullptr;  // whose coordinates the pointer is in, when its event said
+  std::optional<GfxPoint> pointerOrigin;  // the corner of the window whose coordinates the pointer is in
   uint8_t modifiers = 0;
   MotionReading accelerometer;
   MotionReading gyroscope;
@@ -56,7 +56,7 @@ void note(const EventRecord& event) {
     default: return;
   }
   state.pointer = event.point;
-  state.pointerWindow = event.window;
+  state.pointerOrigin = ui_WindowOrigin(event.window);
   state.modifiers = event.modifiers;
 }
 
@@ -158,7 +158,6 @@ void ui_DropEventsOf(const Window& window) {
   std::erase_if(state.queue, [&](const EventRecord& event) { return event.window == &window; });
   state.gestures = {};
   if (state.capture == &window) ui_ReleaseMouse();
-  if (state.pointerWindow == &window) state.pointerWindow = nullptr;
 }
 
 // The system already reports the pointer outside the window while a button is down, and a grab of our own could
@@ -169,20 +168,23 @@ void ui_ReleaseMouse() { ui_CaptureMouse(nullptr); }
 
 bool ui_IsMouseDown() { return !currentState().fingersDown.empty(); }
 bool ui_IsRightMouseDown() { return currentState().rightButtonDown; }
-GfxPoint ui_PointBetweenWindows(GfxPoint point, const Window* from, const Window* to) {
-  if (!from || !to || from == to) return point;
-  return {point.x + from->frame().left - to->frame().left, point.y + from->frame().top - to->frame().top};
+std::optional<GfxPoint> ui_WindowOrigin(const Window* window) {
+  return window ? std::optional(window->frame().topLeft()) : std::nullopt;
+}
+
+GfxPoint ui_PointInWindow(GfxPoint point, std::optional<GfxPoint> origin, const Window* to) {
+  return origin && to ? point + *origin - to->frame().topLeft() : point;
 }
 
 GfxPoint ui_GetMouseLoc(const Window* in) {
   const InputState& now = currentState();
-  return ui_PointBetweenWindows(now.pointer, now.pointerWindow, in);
+  return ui_PointInWindow(now.pointer, now.pointerOrigin, in);
 }
 
 void ui_SetMouseLoc(GfxPoint point, const Window* in) {
   collectSystemEvents();
   state.pointer = point;
-  state.pointerWindow = in;
+  state.pointerOrigin = ui_WindowOrigin(in);
 }
 uint8_t ui_GetModifiers() { return currentState().modifiers; }
 MotionReading& sys_GetAccelerometerRecord() { return state.accelerometer; }

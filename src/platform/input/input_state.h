@@ -41,8 +41,11 @@ GfxPoint ui_GetMouseLoc(const Window* in = nullptr);
 // Where the pointer is taken to be until it next moves, in the coordinates of `in`; the pointer on the screen stays
 // where it is.
 void ui_SetMouseLoc(GfxPoint point, const Window* in = nullptr);
-// A point of the window `from` in the coordinates of the window `to`; unchanged unless both are given.
-GfxPoint ui_PointBetweenWindows(GfxPoint point, const Window* from, const Window* to);
+// Where the window's top left corner lies on the screen; none without a window.
+std::optional<GfxPoint> ui_WindowOrigin(const Window* window);
+// A point of the window whose corner lay at `origin`, in the coordinates of the window `to`; unchanged unless both
+// are known. The corner is kept rather than the window, which may have gone since.
+GfxPoint ui_PointInWindow(GfxPoint point, std::optional<GfxPoint> origin, const Window* to);
 uint8_t ui_GetModifiers();
 
 MotionReading& sys_GetAccelerometerRecord();

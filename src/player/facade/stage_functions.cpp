@@ -30,8 +30,7 @@ const Window* windowOf(const MovieScriptEnv& env) {
 GfxPoint scr_PointerInWindow(const MovieScriptEnv& env) { return ui_GetMouseLoc(windowOf(env)); }
 
 GfxPoint scr_LastPointerInWindow(const MovieScriptEnv& env) {
-  const MovieContext* over = env.runtime->pointerContext;
-  return ui_PointBetweenWindows(env.runtime->lastMousePoint, over ? plr_GetStageView(*over) : nullptr, windowOf(env));
+  return ui_PointInWindow(env.runtime->lastMousePoint, env.runtime->lastMouseOrigin, windowOf(env));
 }
 
 GfxPoint scr_MouseLoc(MovieScriptEnv& env) { return toMovieCoordinates(env, scr_PointerInWindow(env)); }

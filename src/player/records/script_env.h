@@ -47,6 +47,7 @@ struct ScriptRuntime {
   int64_t lastMouseDownTime = 0;
   int64_t lastMouseTime = 0;
   GfxPoint lastMousePoint;
+  std::optional<GfxPoint> lastMouseOrigin;  // the corner of the window whose coordinates that point is in
   // The movie of the window that the pointer was last seen in; null before it was.
   const MovieContext* pointerContext = nullptr;
   uint32_t lastKeyCharacter = 0;  // packed UTF-8
