@@ -2764,13 +2764,18 @@ TEST(HtmlDocuments, AQuotationRightUnderWordsEndsTheirLine) {
 }
 
 // The empty line after a preformatted block, as a page leaves one between the block and a paragraph after it, is the
-// space between them in the export, a paragraph's: pandoc reads the export as it reads the page. Before, it was
-// written as a line break after the block's closing tag, which pandoc read as an empty line holding a hard break.
+// space between them in the export, a paragraph's, in a list's item too and after a table there: pandoc reads the
+// export as it reads the page. Before, it was written as a line break after the block's closing tag, which pandoc
+// read as an empty line holding a hard break.
 TEST(HtmlDocuments, AnEmptyLineAfterAPreformattedBlockIsNoLineBreak) {
   constexpr const char* kPages[] = {
       "<p>x</p><pre>p  q</pre><p>y</p>",
       "x<pre>p  q</pre><p>y</p>",
       "<pre>a</pre><p>b</p><pre>c</pre><h2>h</h2>",
+      // In a list's item too, after a table as well, where the item's words go on in a paragraph.
+      "<ol><li>a<pre>p  q</pre><p>b</p></li><li>c</li></ol>",
+      "<ul><li><pre>p  q</pre><p>b</p></li></ul>",
+      "<ol><li>a<table border=1><tr><td>t</td></tr></table><p>b</p></li></ol>",
   };
   expectPandocReadsEachExportAsItsPage(kPages);
 }

@@ -831,8 +831,9 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
                htmlClass != static_cast<int64_t>(HtmlClass::PreTag) && !listsClosed_ && !alignmentChanges) {
       // A line of an item after its first, under the line before, is the item's: a line break, which a paragraph
       // would read as a blank line before. A table, a quotation or a preformatted block begins a line of its own, as
-      // the words after a list inside the item do, and an aligned block's tags end the line before it.
-      tag(HtmlStructureTag::Br, false, true);
+      // the words after a list inside the item do, and an aligned block's tags end the line before it. Straight after
+      // a preformatted block or a table, which ended their line, the line is the space after them: a paragraph's.
+      tag(blockEndedLine_ ? HtmlStructureTag::P : HtmlStructureTag::Br, false, true);
     }
   }
 }
