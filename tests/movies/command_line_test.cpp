@@ -1437,6 +1437,12 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "  m.newModel(\"c\", b.meshDeform)",
        "Script error 28: newModel takes a name and a model resource of the 3D world to show: that value is no model "
        "resource\n  in s.orm, line 5\n"},
+      // A primitive's size or angle refused names the value and what the setting takes.
+      {"m.newModelResource(\"r\", #sphere).radius = -5",
+       "Script error 61: The sphere \"r\" refuses -5 for its radius, a size above 0\n  in s.orm, line 3\n"},
+      {"m.newModelResource(\"r\", #cylinder).startAngle = 400",
+       "Script error 61: The cylinder \"r\" refuses 400 for its startAngle, an angle from 0 to 360 degrees\n"
+       "  in s.orm, line 3\n"},
       // A blend time below 0 names the value refused.
       {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#keyframePlayer)\n"
        "  b.keyframePlayer.blendTime = -5",

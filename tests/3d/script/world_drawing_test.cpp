@@ -805,8 +805,12 @@ TEST(WorldDrawing, APrimitiveRefusesASizeItCannotBuildWithAnErrorNamingTheProper
                              set + "\n  put \"not refused\"\n";
     PlayedWorld world(onBeginSprite(body));
     const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find(std::string("Script error 61: This value is not allowed here: #") + c.property),
-              std::string::npos)
+    // A size names the value too; a count names the property.
+    const std::string sized =
+        std::string("Script error 61: The ") + c.kind + " \"shape\" refuses " + c.value + " for its " + c.property;
+    EXPECT_TRUE(errors.find(std::string("Script error 61: This value is not allowed here: #") + c.property) !=
+                    std::string::npos ||
+                errors.find(sized) != std::string::npos)
         << errors;
     EXPECT_EQ(world.player->output(), "error 61");
     if (std::string(c.property) == "radius") {

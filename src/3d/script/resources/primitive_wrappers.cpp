@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/core.h>
 
 #include "3d/geometry/primitives/primitive_generators.h"
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/generator_wrapper.h"
 #include "3d/script/resources/shader_list_remap.h"
+#include "3d/script/world/plain_wrapper.h"
 
 namespace ruvi {
 namespace {
@@ -97,7 +103,13 @@ class CZun3dPrimitive final : public CZun3dGenerator {
         const bool refused = property->check == Check::Size           ? !(number >= 0)
                              : property->check == Check::PositiveSize ? !(number > 0)
                                                                       : !(number >= 0 && number <= 360);
-        if (refused) return kErrOutOfRange;
+        if (refused) {
+          refuse(index, value,
+                 property->check == Check::Size           ? "a size from 0"
+                 : property->check == Check::PositiveSize ? "a size above 0"
+                                                          : "an angle from 0 to 360 degrees");
+          return kErrOutOfRange;
+        }
         const QLXRESULT result = (shape_->*property->setFloat)(number);
         return property->check == Check::Angle ? engineAnswer(result) : kOk;
       }
@@ -134,6 +146,19 @@ class CZun3dPrimitive final : public CZun3dGenerator {
     return kErrNoSuchProperty;
   }
 
+  // A size or an angle outside what the shape takes is named with the value, as the other objects of a world name
+  // what they refuse.
+  void refuse(int32_t index, const ScriptValue& value, std::string_view takes) {
+    std::string name;
+    getName(name);
+    refused_ = fmt::format("The {} \"{}\" refuses {} for its {}, {}", sym_GetName(KindSymbol(kind())), name,
+                           ValueWords(value), sym_GetName(PropertySymbol(kind(), index)), takes);
+  }
+  std::string FailureText(ZunResult result, Symbol name) override {
+    std::string refused = std::exchange(refused_, {});
+    return refused.empty() ? CZun3dGenerator::FailureText(result, name) : refused;
+  }
+
   ZunResult remapShaderLists(uint32_t part, bool on) {
     bool partsOn[kMostParts] = {};
     const size_t parts = std::min(parts_.size(), kMostParts);
@@ -144,6 +169,7 @@ class CZun3dPrimitive final : public CZun3dGenerator {
   Engine* shape_;
   Table table_;
   Parts parts_;
+  std::string refused_;  // the words for the set just refused
 };
 
 using Sphere = CQLXSphereGenerator;
