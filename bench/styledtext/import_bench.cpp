@@ -1,14 +1,19 @@
-// Rich text and hypertext of 100 kB and of 1 MB imported into documents: the time for the larger over the time for
-// the smaller, which stays near ten while an import grows linearly with its source.
+// Rich text and hypertext of 100 kB and of 1 MB imported into documents, and those documents exported again as rich
+// text and hypertext: the time for the larger over the time for the smaller, which stays near ten while an import or
+// an export grows linearly with its document.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <chrono>
+#include <string>
+#include <type_traits>
 
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/html/html_export_filter.h"
 #include "styledtext/html/html_import_filter.h"
+#include "styledtext/rtf/rtf_export_filter.h"
 #include "styledtext/rtf/rtf_import_filter.h"
 
 namespace ruvi {
@@ -45,7 +50,8 @@ std::string hypertext(size_t size) {
   return text + "</body></html>";
 }
 
-template <class Filter>
+// The seconds that importing the source takes, or with an export filter, that exporting what it imported takes.
+template <class Filter, class Export = void>
 double importSeconds(const std::string& source) {
   SteMemGlobals memory;
   SteGlobals globals;
@@ -60,32 +66,47 @@ double importSeconds(const std::string& source) {
       filter.ImportInto(*document, -1, kImportTextMember, 1, 0);
     });
     benchmark::DoNotOptimize(document->textLength);
+    if constexpr (!std::is_void_v<Export>) {
+      std::string bytes;
+      seconds = secondsOf([&] {
+        Export filter;
+        filter.InitExport(globals, nullptr, &bytes, 0);
+        filter.ExportDocument(*document, nullptr, kExportTextMember, false);
+      });
+      benchmark::DoNotOptimize(bytes.size());
+    }
   }
   ste_DisposeGlobals(globals, 0);
   ste_DisposeMemGlobals(memory);
   return seconds;
 }
 
-template <class Filter>
+template <class Filter, class Export = void>
 void importScales(benchmark::State& state, std::string (*make)(size_t)) {
   const std::string small = make(100 << 10);
   const std::string large = make(1 << 20);
   double smallTime = 0;
   double largeTime = 0;
   for (auto _ : state) {
-    const double seconds = importSeconds<Filter>(large);
+    const double seconds = importSeconds<Filter, Export>(large);
     state.SetIterationTime(seconds);
     largeTime += seconds;
-    smallTime += importSeconds<Filter>(small);
+    smallTime += importSeconds<Filter, Export>(small);
   }
   state.counters["times_100kB"] = largeTime / smallTime;
 }
 
 void importRichText(benchmark::State& state) { importScales<SteRTFImportFilter>(state, richText); }
 void importHypertext(benchmark::State& state) { importScales<SteHTMLImportFilter>(state, hypertext); }
+void exportRichText(benchmark::State& state) { importScales<SteRTFImportFilter, SteRTFExportFilter>(state, richText); }
+void exportHypertext(benchmark::State& state) {
+  importScales<SteHTMLImportFilter, SteHTMLExportFilter>(state, hypertext);
+}
 
 BENCHMARK(importRichText)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(importHypertext)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(exportRichText)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(exportHypertext)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ruvi

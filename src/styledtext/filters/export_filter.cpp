@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
@@ -170,8 +171,14 @@ int16_t SteExportFilter::FinishExport() {
 
 std::string SteExportFilter::textBetween(int64_t from, int64_t to) {
   std::string text;
-  for (SteTextBlock& block : document_->textBlocks) {
-    if (block.end() <= from || block.start() >= to) continue;
+  if (document_->textBlocks.empty() || to <= from) return text;
+  // From the block that holds the start on, so that a run's text costs no walk over the blocks before it.
+  size_t first = 0;
+  ste_FindBlock(*document_, from, &first, false);
+  for (size_t i = first; i < document_->textBlocks.size(); ++i) {
+    SteTextBlock& block = document_->textBlocks[i];
+    if (block.start() >= to) break;
+    if (block.end() <= from) continue;
     if (!block.resident() && document_->hooks.LoadBlockHook) document_->hooks.LoadBlockHook(*document_, block);
     const int64_t a = std::max(from, block.start()) - block.start();
     const int64_t b = std::min(to, block.end()) - block.start();
@@ -187,7 +194,8 @@ std::string SteExportFilter::textBetween(int64_t from, int64_t to) {
 int64_t SteExportFilter::runEnd(const SteStyleRecord& style, bool& crossesLink) {
   SteDocument& doc = *document_;
   int64_t end = endPosition_;
-  for (const SteTextBlock& block : doc.textBlocks) {
+  if (!doc.textBlocks.empty()) {
+    const SteTextBlock& block = ste_FindBlock(doc, position_, nullptr, false);
     if (position_ >= block.start() && position_ < block.end()) end = std::min(end, block.end());
   }
   const size_t styleRun = ste_FindRunAtOffset(doc.styleRuns, position_);
@@ -201,10 +209,16 @@ int64_t SteExportFilter::runEnd(const SteStyleRecord& style, bool& crossesLink) 
   if ((exportOptions_ & kExportCutAtLinks) != 0) {
     linkSource_ = SteLinkRecord();
     linkTarget_ = SteLinkRecord();
-    auto cut = [&](const std::vector<SteLinkRecord>& links, SteLinkRecord& into, bool& starts) {
-      for (size_t i = 0; i + 1 < links.size(); ++i) {
+    auto cut = [&](const std::vector<SteLinkRecord>& links, LinkCursor& cursor, SteLinkRecord& into, bool& starts) {
+      // Another list (a nested text's), or a walk that went back, starts the search again from the first link.
+      if (cursor.list != links.data() || cursor.size != links.size() || position_ < cursor.position)
+        cursor = {links.data(), links.size(), position_, 0};
+      cursor.position = position_;
+      while (cursor.first + 1 < links.size() && links[cursor.first].end <= position_) ++cursor.first;
+      for (size_t i = cursor.first; i + 1 < links.size(); ++i) {
         const SteLinkRecord& link = links[i];
-        if (link.start >= doc.textLength) break;
+        // The links are in order of their starts: none after one that starts at the run's end reaches the run.
+        if (link.start >= doc.textLength || link.start >= end) break;
         if (link.start > position_ && link.start < end) {
           end = link.start;
           crossesLink = true;
@@ -216,8 +230,8 @@ int64_t SteExportFilter::runEnd(const SteStyleRecord& style, bool& crossesLink) 
         }
       }
     };
-    cut(doc.linkSources, linkSource_, linkSourceStart_);
-    cut(doc.linkTargets, linkTarget_, linkTargetStart_);
+    cut(doc.linkSources, sourceCursor_, linkSource_, linkSourceStart_);
+    cut(doc.linkTargets, targetCursor_, linkTarget_, linkTargetStart_);
   }
   return end;
 }

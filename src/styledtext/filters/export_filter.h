@@ -131,6 +131,17 @@ class SteExportFilter {
   StePageInfo docInfo_;
 
  private:
+  // Where the search for the links around a run begins, in one list as the walk reaches it: the links before `first`
+  // ended at or before `position`, so they end before every later run of that list.
+  struct LinkCursor {
+    const SteLinkRecord* list = nullptr;
+    size_t size = 0;
+    int64_t position = -1;
+    size_t first = 0;
+  };
+  LinkCursor sourceCursor_;
+  LinkCursor targetCursor_;
+
   void walk();
   int64_t runEnd(const SteStyleRecord& style, bool& crossesLink);
   std::string textBetween(int64_t from, int64_t to);
