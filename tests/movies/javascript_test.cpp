@@ -515,8 +515,8 @@ function sent(a) {
   EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown + "\n2 5 VOID VOID VOID VOID");
 }
 
-// call and callAncestor given an array of receivers call each of them, as Ormel's list does, while an array after the
-// receivers goes on to the handlers as the array.
+// call and callAncestor given an array of receivers call each of them, as Ormel's list does, and an array after the
+// receivers reaches their Ormel handlers as a list.
 TEST(JavaScriptMovies, CallGivenAnArrayOfReceiversCallsEach) {
   const auto calledAtStart = [](const std::string& startMovie, const char* syntax) {
     TestBundle bundle;
@@ -551,10 +551,9 @@ m.scriptText = kStart)",
   callAncestor(#hello, [one, two], [4])
 end)",
                                           "#ormel");
-  const std::string called =
-      "\"kin\" \"one\" #integer\n\"kin\" \"two\" #integer\n\"base\" \"under one\" {0}\n"
-      "\"base\" \"under two\" {0}";
-  EXPECT_EQ(ormel, fmt::format(fmt::runtime(called), "#list"));
+  EXPECT_EQ(ormel,
+            "\"kin\" \"one\" #integer\n\"kin\" \"two\" #integer\n\"base\" \"under one\" #list\n"
+            "\"base\" \"under two\" #list");
   const std::string javaScript = calledAtStart(R"(function startMovie() {
   var one = script("kin").new("one");
   var two = script("kin").new("two");
@@ -562,7 +561,50 @@ end)",
   _movie.callAncestor(symbol("hello"), [one, two], [4]);
 })",
                                                "#javascript");
-  EXPECT_EQ(javaScript, fmt::format(fmt::runtime(called), "#jobject"));
+  EXPECT_EQ(javaScript, ormel);
+}
+
+// An array that sendSprite, sendAllSprites or call sends on reaches an Ormel behaviour as a list it can count and
+// walk, and a JavaScript behaviour or movie function as the array itself, whichever sends it.
+TEST(JavaScriptMovies, AnArraySentOnIsAListToOrmelAndTheArrayToJavaScript) {
+  TestBundle bundle;
+  EXPECT_EQ(bundle.author("a.vmov", R"(b = new(#bitmap)
+b.image = image(8, 8, 32)
+repeat with row in [[kOrmel, #ormel], [kJs, #javascript]]
+  s = new(#script)
+  s.scriptType = #score
+  s.scriptSyntax = row[2]
+  s.scriptText = row[1]
+end repeat
+beginRecording
+repeat with i = 1 to 2
+  sprite(i).member = b
+  sprite(i).scriptNum = i + 1
+end repeat
+updateFrame
+endRecording
+m = new(#script)
+m.scriptType = #movie
+m.scriptSyntax = #javascript
+m.scriptText = kStart)",
+                          {{"kOrmel", "on setPath me, p\n  put ilk(p), count(p), p[2]\nend"},
+                           {"kJs", "function setPath(me, p) { put(Array.isArray(p), p.length); }"},
+                           {"kStart", R"(var sent = [point(1, 2), point(3, 4)];
+function enterFrame() {
+  _movie.sendSprite(1, symbol("setPath"), sent);
+  _movie.sendSprite(2, symbol("setPath"), sent);
+  _movie.call(symbol("setPath"), sprite(1).scriptInstanceList, sent);
+  _movie.sendAllSprites(symbol("setPath"), sent);
+  _movie.sendAllSprites(symbol("heard"), sent);
+  _movie.halt();
+}
+function heard(p) { put(p === sent, p.length); })"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  const std::string ormel = "#list 2 point(3, 4)\n";
+  const std::string javaScript = "// true 2 \n";
+  EXPECT_EQ(player.output(), ormel + javaScript + ormel + ormel + javaScript + "// true 2 ");
 }
 
 // An array nested in arrays as deep as a loop makes them is given to the player without running off the stack: the

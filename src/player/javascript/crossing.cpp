@@ -246,14 +246,13 @@ std::optional<ScriptValue> jsb_ToGivenValue(JSContext* cx, JS::HandleValue value
   return given;
 }
 
-bool appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments, unsigned first,
-                     bool given, unsigned end) {
+bool appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments) {
   JsEngineState& engine = engineOf(cx);
-  for (unsigned i = first; i < std::min(end, call.length()); ++i) {
-    std::optional<ScriptValue> argument = given ? jsb_ToGivenValue(cx, call[i]) : jsb_ToScriptValue(cx, call[i]);
+  for (unsigned i = 0; i < call.length(); ++i) {
+    std::optional<ScriptValue> argument = jsb_ToGivenValue(cx, call[i]);
     if (!argument) return false;
     arguments.push_back(*std::move(argument));
-    if (given && engine.givingArguments == call.array() && call[i].isObject() && val_AsList(arguments.back())) {
+    if (engine.givingArguments == call.array() && call[i].isObject() && val_AsList(arguments.back())) {
       VmContext& vm = crossToOwner(cx);
       engine.givenArrays.push_back(
           {arguments.back().object(), call[i].address(), &vm, vm.frames.size(), itemsOfLists(arguments.back())});
@@ -385,20 +384,20 @@ void followArrays(JSContext* cx, Arguments arguments, std::span<const size_t> ha
 }  // namespace
 
 std::optional<ScriptValue> callFunction(const JsEntry& entry, JS::HandleObject self, JS::HandleValue function,
-                                        Arguments arguments, ScriptBlock* script) {
+                                        Arguments arguments, ScriptBlock* script, size_t ownFrames) {
   JSContext* cx = entry.cx();
   JS::RootedValueVector converted(cx);
   bool ok = converted.resize(arguments.size());
-  // A list is its array again only where no handler of a script is running that was not when it was made, and where
-  // it holds what it held then: a handler of Ormel's that ran before, as a sprite's other behaviour, may have changed
-  // it.
+  // A list is its array again only where no handler of a script is running that was not when it was made, but the
+  // function's own, and where it holds what it held then: a handler of Ormel's that ran before, as a sprite's other
+  // behaviour, may have changed it.
   const auto& given = entry.engine().givenArrays;
   const VmContext& vm = crossToOwner(cx);
   std::vector<size_t> handedBack;
   for (size_t i = 0; ok && i < arguments.size(); ++i) {
     const auto array = std::ranges::find(given, arguments[i].object(), &JsEngineState::GivenArray::list);
-    if (arguments[i].isObject() && array != given.end() && array->vm == &vm && array->frames == vm.frames.size() &&
-        holdsAsMade(array->made)) {
+    if (arguments[i].isObject() && array != given.end() && array->vm == &vm &&
+        array->frames + ownFrames == vm.frames.size() && holdsAsMade(array->made)) {
       converted[i].set(*array->array);
       handedBack.push_back(i);
     } else {

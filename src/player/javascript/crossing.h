@@ -1,8 +1,6 @@
 // Values on their way between the two languages, and the wrappers that let an object of one live in the other.
 #pragma once
 
-#include <climits>
-
 #include "player/javascript/engine.h"
 #include "script/interpreter/invoke.h"
 
@@ -14,10 +12,8 @@ ScriptValue jsb_ToScriptValue(JSContext* cx, JS::HandleValue value);
 // the player's commands and properties take one. What JavaScript keeps, as a global, stays the array. Nothing when
 // reading an array failed, as when a getter of its items threw: the exception is then pending.
 std::optional<ScriptValue> jsb_ToGivenValue(JSContext* cx, JS::HandleValue value);
-// Appends the arguments of a native call from `first` up to `end`, as given values unless they go on to handlers as
-// they are; false when one could not be read.
-[[nodiscard]] bool appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments,
-                                   unsigned first = 0, bool given = true, unsigned end = UINT_MAX);
+// Appends the arguments of a native call as given values; false when one could not be read.
+[[nodiscard]] bool appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments);
 // While it lasts, the arrays among this call's arguments that appendArguments makes lists are known, so that a
 // JavaScript function that the call reaches, as a behaviour's handler that a method of a sprite or an instance calls,
 // takes such a list as the array it was given as. A call without one of its own keeps nothing.
@@ -50,9 +46,10 @@ Symbol jsb_FunctionSymbol(const JS::CallArgs& call);
 
 // Sends a message, whose arguments start with the receiver, and hands its answer or its error to JavaScript.
 bool jsb_SendMessage(JSContext* cx, Symbol message, Arguments arguments, JS::MutableHandleValue result);
-// Calls a function for the owner. Nothing when it failed, which is then dealt with.
+// Calls a function for the owner. Nothing when it failed, which is then dealt with. `ownFrames` are the handlers that
+// run the function itself, as a movie script's function runs in a handler of its own.
 std::optional<ScriptValue> callFunction(const JsEntry& entry, JS::HandleObject self, JS::HandleValue function,
-                                        Arguments arguments, ScriptBlock* script = nullptr);
+                                        Arguments arguments, ScriptBlock* script = nullptr, size_t ownFrames = 0);
 
 // A script object as JavaScript sees it, and back; the second answers null for any other object, and for the empty
 // one that a null object makes.

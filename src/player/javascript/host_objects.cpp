@@ -3,8 +3,6 @@
 #include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
 
-#include <climits>
-
 #include "movie/cast/cast_lib.h"
 #include "movie/cast/cast_table.h"
 #include "platform/base/clock.h"
@@ -54,25 +52,12 @@ bool construct(JSContext* cx, Symbol name, const JS::CallArgs& call) {
   return call.rval().isObject();
 }
 
-// What these send on reaches handlers, which may be JavaScript's own: an array stays the array there.
-bool sendsToHandlers(Symbol name) {
-  return name == sym::sendSprite || name == sym::sendAllSprites || name == sym::call || name == sym::callAncestor;
-}
-
-// The arguments before those sent on: call and callAncestor take their receivers, one or a list of them, second.
-unsigned argumentsTaken(Symbol name) {
-  if (!sendsToHandlers(name)) return UINT_MAX;
-  return name == sym::call || name == sym::callAncestor ? 2 : 0;
-}
-
 bool jsb_CallNative(JSContext* cx, const JS::CallArgs& call) {
   const Symbol name = jsb_FunctionSymbol(call);
   if (call.isConstructing()) return construct(cx, name, call);
   std::vector<ScriptValue> arguments;
   const ArraysGiven given(cx, call);
-  const unsigned taken = argumentsTaken(name);
-  if (!appendArguments(cx, call, arguments, 0, true, taken) || !appendArguments(cx, call, arguments, taken, false))
-    return false;
+  if (!appendArguments(cx, call, arguments)) return false;
   const auto result = callBuiltin(cx, name, arguments);
   return result && jsb_ToJsValue(cx, *result, call.rval());
 }

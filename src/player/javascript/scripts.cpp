@@ -205,10 +205,10 @@ void emitHandler(CompileState& state, const FoundFunction& found) {
 }
 
 std::optional<ScriptValue> callHandler(const JsEntry& entry, const LoadedScript& script, int64_t index, JSObject* self,
-                                       Arguments arguments) {
+                                       Arguments arguments, size_t ownFrames = 0) {
   const JS::RootedObject receiver(entry.cx(), self);
   const JS::RootedValue function(entry.cx(), script.functions[index].value());
-  return callFunction(entry, receiver, function, arguments, script.block);
+  return callFunction(entry, receiver, function, arguments, script.block, ownFrames);
 }
 
 // ---- Instances
@@ -298,8 +298,9 @@ ScriptValue callFunctionOp(VmContext& vm, const ScriptValue&, const ScriptValue&
   }
   std::vector<ScriptValue> arguments;
   for (int32_t i = 0; i < vm.frame()->argumentCount; ++i) arguments.push_back(vm.frame()->argument(i));
+  // The function runs in the handler that calls it here.
   const JsEntry entry(vm);
-  return entry ? callHandler(entry, *script, index, script->scope->object(), arguments).value_or(ScriptValue())
+  return entry ? callHandler(entry, *script, index, script->scope->object(), arguments, 1).value_or(ScriptValue())
                : ScriptValue();
 }
 
