@@ -530,6 +530,40 @@ TEST(Display, AModifierKeyAloneMovesThePointerWhereItsWindowSeesIt) {
   EXPECT_EQ(ui_GetMouseLoc(&other), (GfxPoint{5, 7}));
 }
 
+// Two quick presses at the same place of two windows are two presses: only one that follows a press in its own window
+// makes a double click. Before, a click on one window and then at the same place of another was a double click there.
+TEST(Display, APressAfterOneInAnotherWindowIsNoDoubleClick) {
+  ASSERT_TRUE(hasDisplay());
+  Window first({20, 30, 120, 90}, "first");
+  Window second({300, 200, 400, 260}, "second");
+  const auto idOf = [](const Window& window) {
+    uint32_t id = 1;
+    while (id < 1000 && Window::withSystemId(id) != &window) ++id;
+    return id;
+  };
+  for (Window* window : {&first, &second}) {
+    window->setVisible(true);
+    fill(*window, 1, {0, 0, 100, 60});
+    ASSERT_LT(idOf(*window), 1000u);
+  }
+  while (ui_NextEvent()) continue;
+  for (const auto& [window, clicks] : {std::pair{&first, 1}, {&second, 2}, {&second, 3}}) {
+    SDL_Event press = {.button = {.type = SDL_MOUSEBUTTONDOWN,
+                                  .windowID = idOf(*window),
+                                  .button = SDL_BUTTON_LEFT,
+                                  .state = SDL_PRESSED,
+                                  .clicks = static_cast<Uint8>(clicks),
+                                  .x = 5,
+                                  .y = 7}};
+    ASSERT_EQ(SDL_PushEvent(&press), 1);
+  }
+  std::vector<std::pair<Window*, bool>> presses;
+  while (const auto event = ui_NextEvent()) {
+    if (event->type == EventType::TouchBegan) presses.emplace_back(event->window, event->doubleClick);
+  }
+  EXPECT_EQ(presses, (std::vector<std::pair<Window*, bool>>{{&first, false}, {&second, false}, {&second, true}}));
+}
+
 TEST(Display, DeliversARealClickAndKey) {
   ASSERT_TRUE(hasDisplay());
   Window window({20, 30, 120, 90}, "target");

@@ -179,10 +179,13 @@ void onText(uint32_t windowId, std::string_view text, bool composing) {
 }
 
 // The desktop counts the presses that follow each other quickly at one place; every one after the first makes a
-// double click, by its own interval and distance.
+// double click, by its own interval and distance. It measures the distance within each window, so a press that
+// follows one in another window is a press of its own.
 void onButton(const SDL_MouseButtonEvent& button) {
+  static uint32_t lastPressWindow = 0;
   const bool down = button.type == SDL_MOUSEBUTTONDOWN;
-  const bool again = down && button.clicks >= 2;
+  const bool again = down && button.clicks >= 2 && button.windowID == lastPressWindow;
+  if (down) lastPressWindow = button.windowID;
   const EventType left = down ? EventType::TouchBegan : EventType::TouchEnded;
   const EventType right = !down   ? EventType::RightMouseUp
                           : again ? EventType::RightDoubleClick
