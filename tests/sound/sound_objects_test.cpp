@@ -423,6 +423,10 @@ TEST_F(SoundObjects, PropertiesAndMethodsAnswerAsScriptsExpect) {
       {"put [sound(5).loopCount, sound(5).loopsRemaining]", "[1, 0]"},
       // A number beyond the channels plays nowhere, but keeps the volume it was given.
       {"sound(100).volume = 100\nput [sound(100).volume, sound(100).isBusy()]", "[100, 0]"},
+      // A sound given it to play is refused there, and it is left with nothing loading (status 0).
+      {"sound(17).queue(member(\"short\"))\nsound(17).play()", "error 113"},
+      {"put [sound(17).status, sound(17).isBusy()]", "[0, 0]"},
+      {"puppetSound 17, \"short\"\nupdateStage\nput sound(17).status", "0"},
       {"put sound(0)", "error 61"},
       {"sound(1).pan = 150\nput sound(1).pan", "100"},
       {"sound(1).volume = -5\nput sound(1).volume", "0"},

@@ -602,18 +602,21 @@ ZunResult CSoundChannel::handOver() {
   ring_ = {{current_->item(), currentCues_}};
   if (stream_) stream_->detach();
   stream_ = makeRef<QueueStream>(*this);
+  // A channel that takes no sound, as one past the manager's last, has nothing loading once the sound is let go.
+  const auto refused = [&] {
+    current_.reset();
+    ring_.clear();
+    status_ = QueueStatus::Idle;
+    return kErrFailed;
+  };
   std::unique_ptr<BufStream> wrapped = strm_OpenComponentStream(stream_, StreamAccess::Read);
-  if (!wrapped) return kErrFailed;
+  if (!wrapped) return refused();
   SoundDescription description = handedFormat_;
   description.iLoopStart = description.iLoopStartFrame = description.iLoopEnd = description.iLoopEndFrame = 0;
   finished_ = failing_ = false;
   drained_ = heardWhole_ = false;
   handedTime_ = 0;
-  if (failed(link_.queue(description, wrapped, kRawSamples, PlayFlag::Once | PlayFlag::ReadToEnd))) {
-    current_.reset();
-    ring_.clear();
-    return kErrFailed;
-  }
+  if (failed(link_.queue(description, wrapped, kRawSamples, PlayFlag::Once | PlayFlag::ReadToEnd))) return refused();
   status_ = QueueStatus::Queued;
   return kOk;
 }
