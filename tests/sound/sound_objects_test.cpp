@@ -1657,6 +1657,37 @@ TEST_F(SoundObjects, TheMembersLoopSettingDecides) {
   EXPECT_TRUE(heard_ == expected) << heard_.size();
 }
 
+// A WAVE file's sampler loop names its first frame and its last, and plays both: a member of it loops over every frame
+// from the one to the other, as the file's writer gave them. Before, the last frame was left out of every pass.
+TEST_F(SoundObjects, AWaveFilesSamplerLoopPlaysItsLastFrame) {
+  std::string bytes;
+  auto little = [&](uint32_t value, int width) {
+    for (int at = 0; at < width; ++at) bytes.push_back(static_cast<char>(value >> (8 * at)));
+  };
+  constexpr uint32_t kFrames = 4000, kLoopFirst = 1000, kLoopLast = 1999;
+  bytes = "RIFF";
+  little(4 + 8 + 16 + 8 + 60 + 8 + kFrames * 2, 4);
+  bytes += "WAVEfmt ";
+  little(16, 4), little(1, 2), little(1, 2), little(kRate, 4), little(kRate * 2, 4), little(2, 2), little(16, 2);
+  bytes += "smpl";
+  little(60, 4);
+  for (const uint32_t field : {0u, 0u, 22676u, 60u, 0u, 0u, 0u, 1u, 0u}) little(field, 4);  // one loop
+  for (const uint32_t field : {7u, 0u, kLoopFirst, kLoopLast, 0u, 0u}) little(field, 4);    // forward, for ever
+  bytes += "data";
+  little(kFrames * 2, 4);
+  for (uint32_t frame = 0; frame < kFrames; ++frame) little(frame + 1, 2);
+  run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"sampler\"\nsound(1).play(m)",
+                  folder_.write("sampler.wav", bytes)));
+  play(600);
+  std::vector<int> expected;
+  for (uint32_t frame = 0; frame <= kLoopLast; ++frame) expected.push_back(static_cast<int>(frame + 1));
+  while (expected.size() < heard_.size())
+    expected.push_back(
+        static_cast<int>(kLoopFirst + 1 + (expected.size() - kLoopLast - 1) % (kLoopLast - kLoopFirst + 1)));
+  ASSERT_GT(heard_.size(), 5000u);
+  EXPECT_TRUE(heard_ == expected) << heard_.size();
+}
+
 // The player's own sounds play through the channel's sound object, so that a script reaches them there whether or not
 // it had asked for the object before.
 TEST_F(SoundObjects, PuppetSoundsPlayThroughTheChannelsObject) {

@@ -210,7 +210,10 @@ class WaveReader final : public SoundReader {
     const uint32_t end = in.u32();
     if (!in.ok()) return;
     loops = makeRef<RegistryDict>();
-    snd_NewAnchor(*loops, id, start).Put(key::kAnchorFrameCount, int64_t{end} - int64_t{start});
+    // The loop's end is the last frame it plays, so the loop holds one frame more than the two numbers differ by; a
+    // loop that ends where it starts, or before it, is no loop.
+    const int64_t frames = int64_t{end} - int64_t{start} + (end > start ? 1 : 0);
+    snd_NewAnchor(*loops, id, start).Put(key::kAnchorFrameCount, frames);
   }
 };
 
