@@ -1440,6 +1440,11 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       // A primitive's size or angle refused names the value and what the setting takes.
       {"m.newModelResource(\"r\", #sphere).radius = -5",
        "Script error 61: The sphere \"r\" refuses -5 for its radius, a size above 0\n  in s.orm, line 3\n"},
+      {"m.newModelResource(\"r\", #box).widthVertices = 1",
+       "Script error 61: The box \"r\" refuses 1 for its widthVertices, a count from 2\n  in s.orm, line 3\n"},
+      {"m.newModelResource(\"r\", #sphere).resolution = 100000",
+       "Script error 61: The sphere \"r\" refuses 100000 for its resolution, more than the meshes of the shape can "
+       "hold\n  in s.orm, line 3\n"},
       {"m.newModelResource(\"r\", #cylinder).startAngle = 400",
        "Script error 61: The cylinder \"r\" refuses 400 for its startAngle, an angle from 0 to 360 degrees\n"
        "  in s.orm, line 3\n"},

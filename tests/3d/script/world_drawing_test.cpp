@@ -781,8 +781,9 @@ TEST(WorldDrawing, AHalvedPvrTextureShowsItsNextLevel) {
   }
 }
 
-// A primitive refuses, as a script sets it, a size from which no shape can be built, with a script error that names
-// the property, and the shape is left as it was: the sphere given a radius of 0 keeps showing the radius it had.
+// A primitive refuses, as a script sets it, a size or a count from which no shape can be built, with a script error
+// that names the value and the property, and the shape is left as it was: the sphere given a radius of 0 keeps showing
+// the radius it had.
 TEST(WorldDrawing, APrimitiveRefusesASizeItCannotBuildWithAnErrorNamingTheProperty) {
   const struct {
     const char* kind;
@@ -805,13 +806,9 @@ TEST(WorldDrawing, APrimitiveRefusesASizeItCannotBuildWithAnErrorNamingTheProper
                              set + "\n  put \"not refused\"\n";
     PlayedWorld world(onBeginSprite(body));
     const std::string errors = ::testing::internal::GetCapturedStderr();
-    // A size names the value too; a count names the property.
-    const std::string sized =
+    const std::string refused =
         std::string("Script error 61: The ") + c.kind + " \"shape\" refuses " + c.value + " for its " + c.property;
-    EXPECT_TRUE(errors.find(std::string("Script error 61: This value is not allowed here: #") + c.property) !=
-                    std::string::npos ||
-                errors.find(sized) != std::string::npos)
-        << errors;
+    EXPECT_NE(errors.find(refused), std::string::npos) << errors;
     EXPECT_EQ(world.player->output(), "error 61");
     if (std::string(c.property) == "radius") {
       // 40 pixels above the middle lies on the lit white of a sphere of radius 50, beyond one of 25.

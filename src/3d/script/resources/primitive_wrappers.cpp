@@ -117,16 +117,23 @@ class CZun3dPrimitive final : public CZun3dGenerator {
       case Check::FixedCount: {
         int64_t count = 0;
         if (const ZunResult result = toInteger(value, count); failed(result)) return result;
-        if (count < property->minimum || count > INT64_C(0xffffffff)) return kErrOutOfRange;
+        if (count < property->minimum || count > INT64_C(0xffffffff)) {
+          refuse(index, value, fmt::format("a count from {}", property->minimum));
+          return kErrOutOfRange;
+        }
         const uint32_t before = (shape_->*property->getCount)();
         const uint32_t sweep = shape_->shape().sweepSegments, profile = shape_->shape().profileSegments;
         const QLXRESULT result = (shape_->*property->setCount)(static_cast<uint32_t>(count));
         if (!qlxFailed(result) && !shape_->shape().FitsInMeshes()) {
           (shape_->*property->setCount)(before);
           shape_->restoreSegments(sweep, profile);
+          refuse(index, value, "more than the meshes of the shape can hold");
           return kErrOutOfRange;
         }
-        return property->check == Check::Count ? engineAnswer(result) : kOk;
+        if (property->check != Check::Count) return kOk;
+        const ZunResult answer = engineAnswer(result);
+        if (answer == kErrOutOfRange) refuse(index, value, "which the shape cannot be built with");
+        return answer;
       }
       case Check::Switch: {
         int64_t flag = 0;
