@@ -2757,8 +2757,8 @@ TEST(HtmlDocuments, AQuotationRightUnderWordsEndsTheirLine) {
   constexpr const char* kPages[] = {
       "<p>x</p><blockquote>q</blockquote>",
       "x<blockquote>q</blockquote>after",
-      "<p><b>x</b> <span style=\"background-color: #FFFF00\">y</span></p><blockquote>q<blockquote>r</blockquote>"
-      "</blockquote>",
+      ("<p><b>x</b> <span style=\"background-color: #FFFF00\">y</span></p><blockquote>q<blockquote>r</blockquote>"
+       "</blockquote>"),
   };
   expectPandocReadsEachExportAsItsPage(kPages);
 }
