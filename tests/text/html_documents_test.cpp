@@ -2780,6 +2780,17 @@ TEST(HtmlDocuments, AnEmptyLineAfterAPreformattedBlockIsNoLineBreak) {
   expectPandocReadsEachExportAsItsPage(kPages);
 }
 
+// A header cell is exported without a bold tag of its own, which its tag says already, and a bold cell after it in
+// the row says its bold again: pandoc reads the header row as the page's, not as words made strong. Before, every
+// header cell held a bold tag, which pandoc read as strong words in a table without a header.
+TEST(HtmlDocuments, AHeaderCellIsBoldOfItself) {
+  constexpr const char* kPages[] = {
+      "<table border=\"1\"><tr><th>H1</th><th>H2</th></tr><tr><td>a</td><td>b</td></tr></table><p>after</p>",
+      "<table border=\"1\"><tr><th>H <i>it</i></th><td><b>bold</b> x</td></tr></table>",
+  };
+  expectPandocReadsEachExportAsItsPage(kPages);
+}
+
 // Three levels of lists and quotations, as a mail quotes a reply that quoted a list under its numbered points, close
 // their tags from the inside out, each quotation after the lists opened in it, whether the next item, the end of the
 // outer quotation or the words after the lists end them: pandoc reads each export as it reads the page. Before, the

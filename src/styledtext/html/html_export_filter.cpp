@@ -528,6 +528,8 @@ void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t
     openTags_.push_back(kHighlightTag);
   }
   for (const AttributeTag& a : kAttributeTags) {
+    // A header cell, whose words are all bold, is bold of itself: a bold tag in it would say so twice.
+    if (a.attribute == kAttrBold && inTable_ && cellTag_ == HtmlTableTag::Th) continue;
     const bool is = style.attributes[a.attribute] != 0 && reference.attributes[a.attribute] == 0;
     if (is && std::find(openTags_.begin(), openTags_.end(), a.tag) == openTags_.end()) {
       tag(a.tag);
@@ -908,7 +910,8 @@ bool SteHTMLExportFilter::headerCellAt(int64_t firstOffset) {
 void SteHTMLExportFilter::closeCell() {
   // Character tags stay inside their cell, so that the cells nest as a reader expects. An empty cell opened none of
   // the tags that wait to be opened again, and passes them on to the next.
-  reopenTags_ = reopenTags_ || !openTags_.empty();
+  // A header cell's bold, which it left unsaid, is said again in the next cell where the words go on bold.
+  reopenTags_ = reopenTags_ || !openTags_.empty() || cellTag_ == HtmlTableTag::Th;
   closeTagsFrom(0);
   // A class's tag that the cell opened closes in it too, as a block in a cell does; one open around the table goes on.
   if (std::exchange(classInCell_, false)) {
