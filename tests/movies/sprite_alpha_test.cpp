@@ -152,5 +152,50 @@ endRecording)",
   EXPECT_LE(worst, 1);
 }
 
+// A glow lies under what it surrounds, which goes over it by its alpha as it goes over the stage: at each smoothed
+// edge of a blue oval of 200 over red with a green glow, the blue is 200 times the coverage and the red and the green
+// share 255 times what is left, (red + green) x 200 / 255 + blue = 200. Before, the shape's edges reached the glow
+// still multiplied by their coverage, which the glow applied again (blue 41 where 91).
+TEST(SpriteAlpha, WhatAGlowSurroundsGoesOverItByItsAlpha) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(oval = new(#shape)
+oval.shapeType = #oval
+oval.filled = 1
+oval.pattern = 1
+m = new(#script)
+m.scriptType = #movie
+m.scriptText = kMovie
+beginRecording
+sprite(1).member = oval
+sprite(1).rect = rect(20, 20, 100, 68)
+sprite(1).color = rgb(0, 0, 200)
+updateFrame
+endRecording)",
+                          {{"kMovie",
+                            "on startMovie\n  the stageColor = 35\n  repeat with c = 1 to 1\n"
+                            "    sprite(c).filterList.add(filter(#glowFilter, [#color: rgb(0, 255, 0), #blurX: 8, "
+                            "#blurY: 8]))\n  end repeat\nend\non exitFrame\n  go the frame\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(), "");
+  const Frame shown = player.engine().window().shown();
+  for (int sprite = 0; sprite < 1; ++sprite) {
+    int edges = 0;
+    double worst = 0;
+    for (int y = 0; y < 90; ++y) {
+      for (int x = sprite * 120; x < sprite * 120 + 120; ++x) {
+        const uint32_t pixel = shown.at(x, y);
+        const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+        if (blue == 0 || blue == 200) continue;
+        ++edges;
+        worst = std::max(worst, std::abs((red + green) * 200.0 / 255 + blue - 200));
+      }
+    }
+    EXPECT_GT(edges, 20) << "sprite " << sprite + 1;
+    EXPECT_LE(worst, 2) << "sprite " << sprite + 1;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -133,14 +133,14 @@ void drawFiltered(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
     pix_FillBlackOrWhite(*cache->pixmap(), FillShade::Black);
     pix_SetAlpha(*cache->pixmap(), 0);
     drawAtOrigin(stage, *cache, sprite);
-    sprite.draw.changed = !applyFilters(stage, sprite, *cache, sprite.rect.offset(-area.topLeft()));
-    if (sprite.draw.changed) return;
     // A shape or a field comes out of the drawing library with its smoothed edges premultiplied by their coverage,
-    // where a bitmap keeps its own colours; the copy below lays colours as they are, so the drawn ones are divided
-    // back.
+    // where a bitmap keeps its own colours; the filters, and the copy below, take colours as they are, so the drawn
+    // ones are divided back.
     if (sprite.drawType == SpriteDrawType::Shape || sprite.drawType == SpriteDrawType::Field) {
       pix_Unpremultiply(*cache->pixmap());
     }
+    sprite.draw.changed = !applyFilters(stage, sprite, *cache, sprite.rect.offset(-area.topLeft()));
+    if (sprite.draw.changed) return;
   }
   gfx_CopyBits(port, area, *cache, bounds, {.ink = sprite.inkParams});
 }
