@@ -153,15 +153,44 @@ endRecording)",
 }
 
 // A glow lies under what it surrounds, which goes over it by its alpha as it goes over the stage: at each smoothed
-// edge of a blue oval of 200 over red with a green glow, the blue is 200 times the coverage and the red and the green
-// share 255 times what is left, (red + green) x 200 / 255 + blue = 200. Before, the shape's edges reached the glow
-// still multiplied by their coverage, which the glow applied again (blue 41 where 91).
+// edge of a blue oval of 200, or a pixel of a blue bitmap of 200 that is partly clear, over red with a green glow, the
+// blue is 200 times the alpha and the red and the green share 255 times what is left, (red + green) x 200 / 255 + blue
+// = 200. So for a shape sprite, and for film loops of the oval and of the bitmap, whose sprites are drawn together for
+// the filter. Before, the shape's edges reached the glow still multiplied by their coverage, which the glow applied
+// again (blue 41 where 91), and so did the loop's oval, drawn over clear pixels.
 TEST(SpriteAlpha, WhatAGlowSurroundsGoesOverItByItsAlpha) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov", R"(oval = new(#shape)
 oval.shapeType = #oval
 oval.filled = 1
 oval.pattern = 1
+im = image(80, 48, 32, 8)
+im.fill(im.rect, rgb(0, 0, 200))
+ramp = image(80, 48, 8, #grayscale)
+repeat with x = 0 to 79
+  ramp.fill(x, 0, x + 1, 48, paletteIndex(x * 3))
+end repeat
+im.setAlpha(ramp)
+clear = new(#bitmap)
+clear.image = im
+clear.regPoint = point(0, 0)
+loops = []
+repeat with one in [oval, clear]
+  beginRecording
+  sprite(1).member = one
+  sprite(1).rect = rect(0, 0, 80, 48)
+  sprite(1).color = rgb(0, 0, 200)
+  updateFrame
+  endRecording
+  loop = new(#filmLoop)
+  loop.media = the score
+  loop.rect = rect(0, 0, 80, 48)
+  loops.add(loop)
+  go 1
+  beginRecording
+  deleteFrame
+  endRecording
+end repeat
 m = new(#script)
 m.scriptType = #movie
 m.scriptText = kMovie
@@ -169,10 +198,14 @@ beginRecording
 sprite(1).member = oval
 sprite(1).rect = rect(20, 20, 100, 68)
 sprite(1).color = rgb(0, 0, 200)
+repeat with c = 2 to 3
+  sprite(c).member = loops[c - 1]
+  sprite(c).loc = point(c * 120 - 60, 44)
+end repeat
 updateFrame
 endRecording)",
                           {{"kMovie",
-                            "on startMovie\n  the stageColor = 35\n  repeat with c = 1 to 1\n"
+                            "on startMovie\n  the stageColor = 35\n  repeat with c = 1 to 3\n"
                             "    sprite(c).filterList.add(filter(#glowFilter, [#color: rgb(0, 255, 0), #blurX: 8, "
                             "#blurY: 8]))\n  end repeat\nend\non exitFrame\n  go the frame\nend"}}),
             "");
@@ -180,7 +213,7 @@ endRecording)",
   player.tick(3);
   EXPECT_EQ(player.output(), "");
   const Frame shown = player.engine().window().shown();
-  for (int sprite = 0; sprite < 1; ++sprite) {
+  for (int sprite = 0; sprite < 3; ++sprite) {
     int edges = 0;
     double worst = 0;
     for (int y = 0; y < 90; ++y) {

@@ -53,6 +53,26 @@ void drawUnfiltered(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
   if (sprite.state.hilite) drawHilite(stage, port, sprite);
 }
 
+// A pixel that the sprites of a loop or a movie made over opaque black and over opaque white, as its straight colour
+// and its alpha: white shows through by what the two differ. Over clear pixels, the smoothed edges of shapes and
+// letters would keep their colours multiplied by their coverage while a bitmap keeps its own, and no one form would
+// suit both.
+uint32_t unmixed(uint32_t overBlack, uint32_t overWhite) {
+  constexpr uint32_t kFull = 255;
+  const auto channel = [](uint32_t pixel, int shift) { return pixel >> shift & kFull; };
+  uint32_t through = 0;
+  for (const int shift : {0, 8, 16}) {
+    through += channel(overWhite, shift) - std::min(channel(overBlack, shift), channel(overWhite, shift));
+  }
+  const uint32_t alpha = kFull - std::min((through + 1) / 3, kFull);
+  if (alpha == 0) return 0;
+  uint32_t pixel = alpha << 24;
+  for (const int shift : {0, 8, 16}) {
+    pixel |= std::min((channel(overBlack, shift) * kFull + alpha / 2) / alpha, kFull) << shift;
+  }
+  return pixel;
+}
+
 // A loop's or a movie's sprites lie where the stage shows them. They are drawn into a pixmap that reaches from the
 // port's origin to the far corner of the sprite's drawn area, and that area moves to the cache. When the area reaches
 // past the port, they are laid out for the moment as if it began at the origin, or as near past it as a stage drawn
@@ -65,16 +85,23 @@ void drawNestedAtOrigin(StageContext& stage, GfxPort& cache, SpriteRecord& sprit
   const bool moves = laidOut.has_value();
   const GfxRect held = moves ? area.offset(shift) : area.intersection(portBounds);
   if (!held.empty()) {
-    const Ref<Pixmap> scratch = pix_NewPixmap(kFormatArgb32, cache.colorTable(), held.right, held.bottom);
-    if (scratch) {
-      pix_FillBlackOrWhite(*scratch, FillShade::Black);
-      pix_SetAlpha(*scratch, 0);
+    const auto drawnOver = [&](FillShade shade) {
+      const Ref<Pixmap> scratch = pix_NewPixmap(kFormatRgb32, cache.colorTable(), held.right, held.bottom);
+      if (!scratch) return scratch;
+      pix_FillBlackOrWhite(*scratch, shade);
       const auto port = makeRef<GfxPort>(scratch);
       gfx_SetPortColors(*port, cache);
       stage_DrawSpritesInRect(*sprite.media.nested, 0, *port, held);
+      return scratch;
+    };
+    const Ref<Pixmap> overBlack = drawnOver(FillShade::Black);
+    const Ref<Pixmap> overWhite = overBlack ? drawnOver(FillShade::White) : nullptr;
+    if (overWhite) {
       const GfxPoint at = moves ? GfxPoint{} : held.topLeft() - area.topLeft();
       for (int row = 0; row < held.height(); ++row) {
-        std::copy_n(scratch->row32(held.top + row) + held.left, held.width(), cache.pixmap()->row32(at.y + row) + at.x);
+        const uint32_t* black = overBlack->row32(held.top + row) + held.left;
+        const uint32_t* white = overWhite->row32(held.top + row) + held.left;
+        std::transform(black, black + held.width(), white, cache.pixmap()->row32(at.y + row) + at.x, unmixed);
       }
     }
   }
