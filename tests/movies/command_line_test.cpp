@@ -612,15 +612,17 @@ TEST(CommandLine, AnErrorInAMovieInAWindowOrASpriteNamesThatMovie) {
 
 // A movie whose cast file is not at the place it stored is found by the file's name in the movie's search base, and
 // found nowhere when the movie names no search base, though the file lies there; a file beside the movie is found
-// either way. A movie without its cast does not open.
+// either way. A movie without its cast does not open, and the error names the file where it was looked for first,
+// from the movie's folder, as the player saves a path there: "@/lib.cxt".
 TEST(CommandLine, AMovieLooksForItsCastFileInItsSearchBase) {
   const struct {
     const char* castFolder;  // where the cast file lies, in the bundle
     bool withBase;           // the movie's search base is that folder, or none
     bool found;
-  } cases[] = {{"base/", true, true}, {"base/", false, false}, {"", false, true}};
-  for (const auto& [castFolder, withBase, found] : cases) {
-    SCOPED_TRACE(fmt::format("{} {}", castFolder, withBase));
+    std::string stored = "gone/lib.cxt";
+  } cases[] = {{"base/", true, true}, {"base/", false, false}, {"", false, true}, {"base/", false, false, "@/lib.cxt"}};
+  for (const auto& [castFolder, withBase, found, stored] : cases) {
+    SCOPED_TRACE(fmt::format("{} {} {}", castFolder, withBase, stored));
     TestBundle bundle;
     bundle.author("lib.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
                   {{"kScript", "on hello\n  put \"from the cast\"\nend"}});
@@ -632,7 +634,7 @@ TEST(CommandLine, AMovieLooksForItsCastFileInItsSearchBase) {
     cast->castFile = true;
     ASSERT_TRUE(bundle.run("mkdir -p base"));
     cast->write(bundle / (castFolder + std::string("lib.cxt")));
-    movie->addCast("lib", "gone/lib.cxt");
+    movie->addCast("lib", stored);
     const auto info = std::ranges::find(movie->chunks, kFileInfoChunk, [](const auto& chunk) { return chunk.first; });
     ASSERT_NE(info, movie->chunks.end());
     std::optional<MovieInfoList> list = readFileInfo(info->second);
@@ -643,7 +645,8 @@ TEST(CommandLine, AMovieLooksForItsCastFileInItsSearchBase) {
     bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
     EXPECT_EQ(bundle.run(fmt::format("'{}' --headless --ticks 3 . >out.txt 2>errors.txt", RUVI_PROGRAM)), found);
     EXPECT_EQ(bundle.read("out.txt"), found ? " -- \"from the cast\"\n" : "");
-    EXPECT_EQ(bundle.read("errors.txt"), found ? "" : bundle / "a.vmov: The file was not found: gone/lib.cxt\n");
+    const std::string lookedFor = bundle / (stored.starts_with("@/") ? stored.substr(2) : stored);
+    EXPECT_EQ(bundle.read("errors.txt"), found ? "" : bundle / "a.vmov: The file was not found: " + lookedFor + "\n");
   }
 }
 

@@ -121,8 +121,10 @@ std::string storedTextToUtf8(const MovieConfig& config, std::string_view text) {
 CastLibRecord* castOfStoredPath(MovieRecord& movie, const CastLibRecord* from, std::string_view storedPath) {
   const MovieConfig& config = from ? from->config : movie.config;
   PathRef path = pathOfStoredText(config, storedTextToUtf8(config, storedPath));
-  // A cast that is not found keeps the stored path, for the error that loading it reports.
-  if (!path.empty()) mov_LocateFile(movie, from, path, FileKind::Cast, {.prompt = true});
+  // A cast that is not found is named where it was looked for first, beside the movie or the cast that names it, for
+  // the error that loading it reports.
+  if (!path.empty() && !mov_LocateFile(movie, from, path, FileKind::Cast, {.prompt = true}))
+    path = mov_FirstPlaceOf(movie, from, path);
   CastLibRecord* cast = cast_FindByPath(playerOf(movie), path);
   if (!cast) cast = cast_New(playerOf(movie), nullptr, path);
   if (cast && path.empty()) cast_Init(*cast);

@@ -60,11 +60,20 @@ PathRef searchBaseOf(const MovieInfoList& info, const MovieConfig& config) {
   return pathOfStoredText(config, info.countedText(MovieInfoItem::SearchBase));
 }
 
+namespace {
+
+const PathRef& ownerOf(const MovieRecord& movie, const CastLibRecord* cast) {
+  const bool external = cast && !cast->internal;
+  return external && !cast->path.empty() ? cast->path : movie.path;
+}
+
+}  // namespace
+
 // There is no dialog that asks for a file, so a search with a prompt finds what one without does.
 bool mov_LocateFile(MovieRecord& movie, const CastLibRecord* cast, PathRef& path, FileKind kind,
                     LocateOptions options) {
   const bool external = cast && !cast->internal;
-  const PathRef& owner = external && !cast->path.empty() ? cast->path : movie.path;
+  const PathRef& owner = ownerOf(movie, cast);
   PathRef base;
   if (options.useSearchBase) base = external ? cast->searchBase : searchBaseOf(movie.info, movie.config);
 
@@ -75,6 +84,16 @@ bool mov_LocateFile(MovieRecord& movie, const CastLibRecord* cast, PathRef& path
   path_SetDefaultFolder(previousFolder);
   if (!found && options.reportNotFound) showNotFound(path);
   return found;
+}
+
+PathRef mov_FirstPlaceOf(const MovieRecord& movie, const CastLibRecord* cast, const PathRef& path) {
+  const PathRef& owner = ownerOf(movie, cast);
+  if (owner.empty() || path.empty() || path.rooted || path.isUrl()) return path;
+  const PathRef previousFolder = path_GetDefaultFolder();
+  path_SetDefaultFolder(path_GetFolder(owner));
+  PathRef first = path_MakeAbsolute(path);
+  path_SetDefaultFolder(previousFolder);
+  return first;
 }
 
 }  // namespace ruvi

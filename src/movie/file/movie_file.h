@@ -46,5 +46,7 @@ struct LocateOptions {
 };
 // Turns a stored path into a file that exists here, starting from the folder of the external cast or of the movie.
 bool mov_LocateFile(MovieRecord& movie, const CastLibRecord* cast, PathRef& path, FileKind kind, LocateOptions options);
+// Where mov_LocateFile looks for a stored path first: from the folder of the external cast or of the movie.
+PathRef mov_FirstPlaceOf(const MovieRecord& movie, const CastLibRecord* cast, const PathRef& path);
 
 }  // namespace ruvi
