@@ -800,6 +800,39 @@ TEST(MemberScripting, AFileThatDoesNotImportIntoATextOrA3DMemberAnswers0AndTheMo
   }
 }
 
+// Bytes that do not import leave the member as it was and the log names the kind they were given as, the member and
+// why, as for a file: for the player's own kinds, for a module's member and for a kind that no member reads.
+TEST(MemberScripting, BytesThatDoNotImportAreNamedInTheLog) {
+  TestBundle bundle;
+  const std::string made =
+      "b = new(#bitmap, member 11)\nb.image = image(3, 2, 32)\nnew(#sound, member 12)\nt = new(#text, member 13)\n"
+      "t.text = \"old\"\nm = new(#script, member 14)\nm.scriptType = #movie\nm.scriptText = kText";
+  const std::string script =
+      "on startMovie\n  g = byteArray(\"no media\")\n"
+      "  put member(11).importByteArrayInto(g, \"png\"), member(12).importByteArrayInto(g, \"wav\"), "
+      "member(13).importByteArrayInto(byteArray(\"{\\rtf1 cut\"), \"rtf\"), member(11).importByteArrayInto(g, "
+      "\"xyz\"), "
+      "member(11).width, member(12).type, member(13).text\nend";
+  ASSERT_EQ(bundle.author("a.vmov", made, {{"kText", script}}), "");
+  const auto [output, log] = playWithLog(bundle, 2);
+  EXPECT_EQ(output, "0 0 0 0 3 #sound \"old\"");
+  const struct {
+    const char* kind;
+    int member;
+    std::string why;
+  } lines[] = {{"png", 11, "they are damaged or of a kind that a bitmap member does not read"},
+               {"wav", 12, "they are damaged or of a kind that a sound member does not read"},
+               {"rtf", 13, "they are damaged, cut short or of another kind than its member reads"},
+               {"xyz", 11, "no member reads bytes of that kind"}};
+  for (const auto& [kind, member, why] : lines) {
+    EXPECT_NE(log.find(fmt::format("The bytes given as \"{}\" did not import into member {} of castLib 1: {}, and the "
+                                   "member is as it was\n",
+                                   kind, member, why)),
+              log.npos)
+        << log;
+  }
+}
+
 // A linked sound has no media of its own to hand over, so its media reads as void, as an imported one's does not;
 // before, it read as an empty media object.
 // A field keeps a zero byte wherever its text comes from, as a text member does, saved and played again.

@@ -208,6 +208,21 @@ void logImport(const StageContext& stage, PlayerMemberRef ref, const PathRef& pa
   }
 }
 
+// Bytes that did not import leave a word of it, as a file does: the log names the kind that they were given as, the
+// member and, by the member that the kind makes, why.
+void logBytesNotImported(const StageContext& stage, PlayerMemberRef ref, const PathRef& named, MemberType type) {
+  const MovieMemberRef place = plr_CastLibIdToPos(*stage.movie, ref);
+  std::string kind = path_GetExtension(named);
+  if (kind.starts_with('.')) kind.erase(0, 1);
+  const std::string_view word = mediaWordOf(type);
+  const std::string why = type == MemberType::Empty ? "no member reads bytes of that kind"
+                          : word.empty()
+                              ? "they are damaged, cut short or of another kind than its member reads"
+                              : fmt::format("they are damaged or of a kind that a {} member does not read", word);
+  logLine("The bytes given as \"{}\" did not import into member {} of castLib {}: {}, and the member is as it was",
+          kind, place.member, place.castLib, why);
+}
+
 // The type of the member that a slot holds, which a file that gives no kind of its own was meant for.
 MemberType heldType(MovieRecord& movie, PlayerMemberRef ref) {
   const MemberRecord* held = mbr_FindMember(playerOf(movie), ref);
@@ -354,14 +369,18 @@ bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStre
   // the file, and reads the stream itself; the player reads its own kinds from it here.
   const MemberType moduleType = moduleTypeOfFile(playerOf(*stage.movie), named);
   const MemberType type = moduleType != MemberType::Empty ? moduleType : file_GetMemberTypeOfKind(file_GetKind(named));
-  if (type == MemberType::Empty) return false;
+  if (type == MemberType::Empty) {
+    logBytesNotImported(stage, ref, named, type);
+    return false;
+  }
   MemberSource source{.sourceStream = stream};
   source.sourceExtension = path_GetExtension(named);
   if (source.sourceExtension.starts_with('.')) source.sourceExtension.erase(0, 1);
   if (moduleType == MemberType::Empty) {
     const auto in = strm_OpenComponentStream(stream, StreamAccess::Read, true);
-    if (!in || !readMedia(stage, *in, type, file_GetTypeCode(named), kImportTrimWhiteSpace, source)) return false;
-    return createImported(stage, ref, type, source);
+    const bool read = in && readMedia(stage, *in, type, file_GetTypeCode(named), kImportTrimWhiteSpace, source);
+    if (!read) logBytesNotImported(stage, ref, named, type);
+    return read && createImported(stage, ref, type, source);
   }
   // A module's member that cannot read the bytes is erased, so the member that the slot held waits aside meanwhile.
   const MemberRecord* held = mbr_FindMember(playerOf(*stage.movie), ref);
@@ -369,6 +388,7 @@ bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStre
   const bool imported = createImported(stage, ref, type, source) != nullptr;
   if (previous && !imported) mbr_InstallMember(&stage, ref, previous, true, true);
   mbr_FreeScratchMember(&stage, previous);
+  if (!imported) logBytesNotImported(stage, ref, named, type);
   return imported;
 }
 
