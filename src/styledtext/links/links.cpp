@@ -290,21 +290,30 @@ void ste_ShiftLinks(SteDocument& document, SteLinkList list, int64_t position, i
     if (value >= removedEnd) return value + delta;
     return value > position ? position : value;
   };
-  for (size_t i = 0; i < links.size();) {
+  // The links that the deletion empties leave the list in one pass, so that deleting a text of many links costs no
+  // more than a walk over them; each is then told that it went, in order, as deleting it alone tells it.
+  std::vector<SteLinkRecord> removed;
+  size_t kept = 0;
+  for (size_t i = 0; i < links.size(); ++i) {
     SteLinkRecord& link = links[i];
-    const bool endRecord = i + 1 == links.size();
-    if (endRecord) {
+    if (i + 1 < links.size()) {
+      link.start = std::max<int64_t>(moved(link.start), 0);
+      link.end = moved(link.end);
+      if (link.start >= link.end) {
+        removed.push_back(std::move(link));
+        continue;
+      }
+    } else {
       if (link.start > position) link.start += delta;
       if (link.end > position) link.end += delta;
-      break;
     }
-    link.start = std::max<int64_t>(moved(link.start), 0);
-    link.end = moved(link.end);
-    if (link.start >= link.end) {
-      ste_DeleteLink(document, list, i);
-    } else {
-      ++i;
-    }
+    if (kept != i) links[kept] = std::move(link);
+    ++kept;
+  }
+  links.resize(kept);
+  for (SteLinkRecord& link : removed) {
+    if (link.procedure) link.procedure(document, link, kSteLinkRemoved, link.id, link.text);
+    ++document.changeCount;
   }
 }
 
