@@ -883,6 +883,18 @@ TEST(HtmlDocuments, ATablesOwnStyleGivesItsCellsTheirColour) {
   EXPECT_NE(given.find("\\clcbpat"), std::string::npos) << given;
 }
 
+// Keys and a program's output (kbd, samp), as a manual writes the keys to press, are set in the code font, as a browser
+// shows them: the page reads as the same page written with code tags. Before, their words were plain text.
+TEST(HtmlDocuments, KeysAndSampleOutputAreInTheCodeFont) {
+  const std::string script =
+      "m = new(#text)\nm.html = kPage\ns = []\nrepeat with i = 1 to m.word.count\n"
+      "s.add([m.word[i], m.word[i].font, m.word[i].fontSize])\nend repeat\nput s";
+  const std::string keys =
+      authored(script, {{"kPage", "<p>press <kbd>Ctrl</kbd> and see <samp>out put</samp> end</p>"}});
+  EXPECT_EQ(keys, authored(script, {{"kPage", "<p>press <code>Ctrl</code> and see <code>out put</code> end</p>"}}));
+  EXPECT_NE(keys.find("[\"Ctrl\", \"Monaco\""), std::string::npos) << keys;
+}
+
 // A span whose own style keeps blanks (white-space pre or pre-wrap) keeps its tabs, its runs of blanks and its line
 // ends, as a browser shows them: a mail program writes each typed tab so, a Google Docs copy every span. A span
 // that says normal gathers blanks again inside a preformatted block; a span left open ends with its block. A block

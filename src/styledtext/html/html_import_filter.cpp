@@ -44,6 +44,8 @@ constexpr std::string_view kTemplateTag = "template";
 constexpr std::string_view kSkippedContentTags[] = {kStyleSheetTag, kTemplateTag};
 constexpr std::string_view kQuotationTag = "q";
 constexpr std::string_view kExampleTag = "xmp";
+constexpr std::string_view kKeysTag = "kbd";
+constexpr std::string_view kSampleTag = "samp";
 // Marked words, which a browser draws on yellow unless their own style gives another background.
 constexpr std::string_view kMarkTag = "mark";
 constexpr uint32_t kMarkBackground = 0xFFFF00;
@@ -661,6 +663,11 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
       tag.code = closing ? static_cast<int16_t>(-code) : code;
       break;
     }
+  }
+  // Keys and a program's output are shown in the code font, as a browser shows them.
+  if (tag.group == HtmlGroup::None && (name == kKeysTag || name == kSampleTag)) {
+    tag.group = HtmlGroup::Style;
+    tag.code = static_cast<int16_t>(HtmlStyleTag::Code) * (closing ? -1 : 1);
   }
   // An example block shows its tags and references as they are written, as a listing does.
   if (tag.group == HtmlGroup::None && name == kExampleTag) {
