@@ -58,9 +58,10 @@ put [p.getError(), p.child[1].child.count])"),
 
 // A feed or a page whose document type lies outside it, as RSS 0.91 feeds and XHTML pages are written, uses the named
 // characters of HTML without declaring them: they read as their characters, in texts and attributes, from a string
-// and from bytes. A declaration of the document's own comes first, a name that nothing declares stays as it was
-// written, and an external entity is still never read. Before, each such name was dropped without a word, so that
-// "Caf&eacute; &amp; Bar &copy; 2027" read "Caf & Bar  2027".
+// and from bytes. A declaration of the document's own comes first, also one after a parameter entity that names a
+// file, a name that nothing declares stays as it was written, and an external entity is still never read. Before,
+// each such name was dropped without a word, so that "Caf&eacute; &amp; Bar &copy; 2027" read "Caf & Bar  2027"; and
+// a document's own &copy; and &image; declared after such a parameter entity read as the characters of HTML's.
 TEST(Xml, ADocumentTypeOutsideTheDocumentGivesTheNamedCharactersOfHtml) {
   TestBundle bundle;
   bundle.write("feed.xml", R"(<?xml version="1.0" encoding="ISO-8859-1"?>
@@ -74,10 +75,16 @@ TEST(Xml, ADocumentTypeOutsideTheDocumentGivesTheNamedCharactersOfHtml) {
 ]>
 <html xmlns="http://www.w3.org/1999/xhtml"><body><p title="na&iuml;ve&nbsp;&euro;">&copy; &zork; &host;&lt;</p></body></html>
 )page");
+  bundle.write("notes.xml", R"(<!DOCTYPE notes [
+<!ENTITY % common SYSTEM "common.ent"> %common;
+<!ENTITY copy "Copyright Acme"> <!ENTITY image "logo.png">
+]>
+<notes><a><b t="&image;">&copy; Caf&eacute;</b></a></notes>
+)");
   EXPECT_EQ(playMovieScript(bundle, R"(
 on startMovie
   f = new(plix "fileio")
-  repeat with name in ["feed.xml", "page.xhtml"]
+  repeat with name in ["feed.xml", "page.xhtml", "notes.xml"]
     p = new(plix "XmlParser")
     f.openFile(name, 1)
     p.parseByteArray(f.readByteArray(f.getLength()))
@@ -95,7 +102,8 @@ end
 )",
                             2),
             "[VOID, VOID, \"Caf\u00e9 & Bar \u00a9 2027\u2026\"]\n1\n"
-            "[VOID, \"na\u00efve\u00a0\u20ac\", \"(c) &zork; <\"]\n1");
+            "[VOID, \"na\u00efve\u00a0\u20ac\", \"(c) &zork; <\"]\n1\n"
+            "[VOID, \"logo.png\", \"Copyright Acme Caf\u00e9\"]\n1");
 }
 
 // A writer that keeps a text's CR LF saves its CR as a reference and its LF as it is: the pair is one return, as a CR

@@ -83,6 +83,11 @@ bool XmlLoader::begin(bool last) {
   // A document type outside the document is read as the names of HTML (externalEntity), which a standalone document
   // has no need of.
   XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_UNLESS_STANDALONE);
+  XML_SetStartDoctypeDeclHandler(parser_, &startDocumentType);
+  // The names of HTML come where a document type outside the document would be read, after the document's own
+  // declarations; a document whose type names no file of its own is given that place too, and takes it only where a
+  // parameter entity of it named one.
+  XML_UseForeignDTD(parser_, XML_TRUE);
   XML_SetExternalEntityRefHandler(parser_, &externalEntity);
   XML_SetSkippedEntityHandler(parser_, &skippedEntity);
   if (!document_.root()) document_.makeRoot();
@@ -146,17 +151,33 @@ void XmlLoader::guarded(void* data, Work work) {
   }
 }
 
-// No external entity is loaded. The document type that lies outside the document, or a parameter entity that names
-// one, stands for the names of HTML, which pages and feeds use without declaring them, while an entity of the text,
-// which may name any file, gives nothing.
-int XMLCALL XmlLoader::externalEntity(XML_Parser parser, const XML_Char* context, const XML_Char*, const XML_Char*,
-                                      const XML_Char*) {
+void XMLCALL XmlLoader::startDocumentType(void* data, const XML_Char*, const XML_Char* systemId, const XML_Char*, int) {
+  guarded(data, [&](XmlLoader& self) {
+    if (systemId) self.outsideType_ = systemId;
+  });
+}
+
+// No external entity is loaded. Declarations that lie outside a document, in the document type that it names or in a
+// parameter entity that names a file, stand for the names of HTML, which pages and feeds use without declaring them.
+// Those names come as the document type outside, which is read once the document's own declarations have ended, so
+// that its own come first: a parameter entity reads as empty, and a declaration after it still counts. An entity of
+// the text, which may name any file, gives nothing.
+int XMLCALL XmlLoader::externalEntity(XML_Parser parser, const XML_Char* context, const XML_Char*,
+                                      const XML_Char* systemId, const XML_Char*) {
   if (context) return XML_STATUS_OK;
   int status = XML_STATUS_ERROR;
-  guarded(XML_GetUserData(parser), [&](XmlLoader&) {
+  guarded(XML_GetUserData(parser), [&](XmlLoader& self) {
+    // The type outside the document is the one it names, or, for a document that names none, the place of one.
+    const bool outsideType = !systemId || (self.outsideType_ && *self.outsideType_ == systemId);
+    if (systemId) self.usesOutsideDeclarations_ = true;
+    // Read nothing, not even an empty text, and expat takes the document as one that has no type outside it.
+    if (!self.usesOutsideDeclarations_) {
+      status = XML_STATUS_OK;
+      return;
+    }
     const XML_Parser declarations = XML_ExternalEntityParserCreate(parser, nullptr, kUtf8.data());
     if (!declarations) return;
-    const std::string_view text = xml_HtmlEntityDeclarations();
+    const std::string_view text = outsideType ? xml_HtmlEntityDeclarations() : std::string_view();
     status = XML_Parse(declarations, text.data(), static_cast<int>(text.size()), XML_TRUE);
     XML_ParserFree(declarations);
   });

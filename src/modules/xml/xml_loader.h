@@ -46,6 +46,8 @@ class XmlLoader {
   static int XMLCALL externalEntity(XML_Parser parser, const XML_Char* context, const XML_Char* base,
                                     const XML_Char* systemId, const XML_Char* publicId);
   static void XMLCALL skippedEntity(void* loader, const XML_Char* name, int parameter);
+  static void XMLCALL startDocumentType(void* loader, const XML_Char* name, const XML_Char* systemId,
+                                        const XML_Char* publicId, int internalSubset);
   template <class Work>
   static void guarded(void* data, Work work);
   void startElement(const XML_Char* name, const XML_Char** attributes);
@@ -69,6 +71,8 @@ class XmlLoader {
   int depth_ = 0;
   bool failed_ = false;
   bool outOfMemory_ = false;
+  std::optional<std::string> outsideType_;  // the file that the document type names
+  bool usesOutsideDeclarations_ = false;    // by that type, or by a parameter entity that names a file
   std::string ownError_;
   XML_Size errorLine_ = 0;
   XML_Size errorColumn_ = 0;
