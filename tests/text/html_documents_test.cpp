@@ -846,14 +846,14 @@ TEST(HtmlDocuments, ADivisionsBackgroundFillsItsLines) {
       "rgb(204, 204, 204), rgb(255, 255, 0), rgb(204, 204, 204)]\n1");
 }
 
-// A paragraph whose own style gives a background, as a word processor writes a shaded paragraph, fills its lines, up
-// to its closing tag, the next paragraph, or a list or a quotation that ends it, in a filled division too; the text
-// is the page's without the backgrounds. Before, a paragraph's background was not read.
+// A paragraph or a heading whose own style gives a background, as a word processor writes a shaded paragraph, fills
+// its lines, up to its closing tag, the next paragraph, or a list or a quotation that ends it, in a filled division
+// too; the text is the page's without the backgrounds. Before, a paragraph's or a heading's background was not read.
 TEST(HtmlDocuments, AParagraphsBackgroundFillsItsLines) {
   constexpr const char* kPage =
       "<p>before</p><p style='background:#CCFFCC'>one<br>two</p>after<p style='background-color:yellow'>y<p>next"
       "<div style='background:#ccccff'>d<p style='background:#ffcccc'>in</p>d2</div><p style='background:yellow'>y"
-      "<ul><li>x</li></ul>";
+      "<ul><li>x</li></ul><h2 style='background:#CCFFCC'>Head</h2><p>after</p>";
   const std::string plain = std::regex_replace(kPage, std::regex(" style='[^']*'"), "");
   EXPECT_EQ(authored("m = new(#text)\nm.width = 300\nm.html = kPage\ni = m.image\ns = []\n"
                      "repeat with n = 1 to m.line.count\ns.add(i.getPixel(295, m.linePosToLocV(n) - 3))\nend repeat\n"
@@ -862,7 +862,8 @@ TEST(HtmlDocuments, AParagraphsBackgroundFillsItsLines) {
             "[rgb(204, 204, 204), rgb(204, 204, 204), rgb(204, 255, 204), rgb(204, 255, 204), rgb(204, 204, 204), "
             "rgb(204, 204, 204), rgb(255, 255, 0), rgb(204, 204, 204), rgb(204, 204, 204), rgb(204, 204, 255), "
             "rgb(204, 204, 255), rgb(255, 204, 204), rgb(204, 204, 255), rgb(204, 204, 204), rgb(255, 255, 0), "
-            "rgb(204, 204, 204), rgb(204, 204, 204)]\n1");
+            "rgb(204, 204, 204), rgb(204, 204, 204), rgb(204, 204, 204), rgb(204, 255, 204), rgb(204, 204, 204), "
+            "rgb(204, 204, 204)]\n1");
 }
 
 // A cell's, a row's or a table's own style that gives a background, as mail programs and online word processors shade

@@ -390,6 +390,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   blockAligned_.clear();
   blockFilled_.clear();
   fillAroundParagraph_.reset();
+  headingFills_.clear();
   paragraphsAtBlock_.clear();
   itemCounts_.clear();
   numbersBefore_.clear();

@@ -319,6 +319,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   int64_t openParagraphs_ = 0;
   // The fill of the text around the open paragraph, when that paragraph's own style gave it another.
   std::optional<int64_t> fillAroundParagraph_;
+  std::vector<std::optional<int64_t>> headingFills_;  // for each open heading, the fill around it, when it gave one
   // Gives the text around the open paragraph its fill back, when the paragraph gave itself one; answers whether the
   // fill changed.
   bool endParagraphFill();

@@ -867,9 +867,20 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         pushStyle();
         alignmentStack_.push_back(paragraph_.alignment);
         applyNamedStyle(static_cast<size_t>(HtmlClass::Heading1) + level, true, true, false, true);
+        // A heading whose own style gives a background is filled with it, as a paragraph is, up to its closing tag.
+        headingFills_.push_back(std::nullopt);
+        if (tag.highlight && !inTable) {
+          headingFills_.back() = paragraph_.tableBlock[kTableShading];
+          paragraph_.tableBlock[kTableShading] = cellColor(*tag.highlight);
+          paragraphEnd();
+        }
       } else {
         flush();
         popAlignment();
+        if (!headingFills_.empty()) {
+          if (const auto around = headingFills_.back()) paragraph_.tableBlock[kTableShading] = *around;
+          headingFills_.pop_back();
+        }
         popStyle();
         // The empty line after a heading is owed until something follows it; in a cell the line break is owed as a
         // block's is, so that a heading that ends the cell adds none.
