@@ -42,10 +42,10 @@ bool callBuiltinNamed(ScriptCall& call);
 bool zvq_CallMovieHandlerBySymbol(ScriptCall& call, const ScriptContextSlot& slot);
 // These two raise an error when nobody does. The caller's own context is not searched again, and remembers a built-in.
 bool zvq_FindHandler(ScriptCall& call, ScriptContextSlot* caller);
-// What may answer a property that an object lacks, with the object as argument: a movie handler, a module's method,
-// or a function of the language that takes a value (ilk, count, string). The player's built-ins, and those that take no
-// argument, would take the object for something else: `channel(3).member` is not member 3, nor `_system.ticks` a call
-// of ticks.
+// What may answer a property that an object lacks, with the object as argument: a list's own method, a movie handler,
+// a module's method, or a function of the language that takes a value (ilk, count, string). The player's built-ins, and
+// those that take no argument, would take the object for something else: `channel(3).member` is not member 3, nor
+// `_system.ticks` a call of ticks.
 bool zvq_AnswerMissingProperty(ScriptCall& call);
 bool callNameEntry(ScriptCall& call, NameIndex name);
 // What a call opcode does once it has found that its name is bound to a built-in and that no object among the arguments

@@ -1,4 +1,6 @@
 // What a name means when it is called: a movie handler, a method object or a built-in.
+#include "script/collections/list.h"
+#include "script/collections/prop_list.h"
 #include "script/core/conversions.h"
 #include "script/interpreter/frames.h"
 #include "script/interpreter/run.h"
@@ -69,6 +71,11 @@ bool zvq_CallMovieHandlerBySymbol(ScriptCall& call, const ScriptContextSlot& slo
 }
 
 bool zvq_AnswerMissingProperty(ScriptCall& call) {
+  // A list, a rect or a point answers its own methods, as it does when they are called: [3, 1].max is 3, as max([3, 1])
+  // is, where the language's max of one value would be the list.
+  const ScriptValue& self = call[1];
+  if ((val_AsList(self) || val_AsPropList(self)) && self.object()->respondsTo(call.vm, call.message))
+    return offerToFirstArgument(call);
   if (callAnyMovieHandler(call, nullptr)) return true;
   const VmGlobals& globals = call.vm.globals;
   if (const ScriptValue* method = globals.methodObjects.find(call.message); method && method->isObject()) {
