@@ -33,8 +33,9 @@ on exitFrame
 end
 )";
 
-// Red over white: blended halfway, kept where the key colour is white, added and subtracted with a pin, and the
-// lighter of the two. The blend of 50 is stored as 127 of 255, which leaves 128 of 256 of the red.
+// Red over white: blended halfway, added and subtracted with a pin, and the lighter of the two; background transparent
+// lets the stage through wherever the world draws nothing, here all of the world's red background, as straight to the
+// stage. The blend of 50 is stored as 127 of 255, which leaves 128 of 256 of the red.
 TEST(ModuleDrawing, AWorldRenderedApartTakesItsSpritesInkAndBlend) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov", redWorldMovie(R"(
@@ -50,7 +51,7 @@ sprite(4).ink = 37
   ASSERT_TRUE(player.tick(10));
   const uint32_t halfway = 0xFF8080;
   EXPECT_EQ(player.pixel(50, 50), halfway) << std::hex << player.pixel(50, 50);
-  EXPECT_EQ(player.pixel(150, 50), halfway) << std::hex << player.pixel(150, 50);
+  EXPECT_EQ(player.pixel(150, 50), 0xFFFFFFu) << std::hex << player.pixel(150, 50);
   EXPECT_EQ(player.pixel(250, 50), 0x00FFFFu) << std::hex << player.pixel(250, 50);
   EXPECT_EQ(player.pixel(350, 50), 0xFFFFFFu) << std::hex << player.pixel(350, 50);
   EXPECT_EQ(player.pixel(450, 50), 0xFFFFFFu) << "the stage beside the sprites";

@@ -2398,10 +2398,15 @@ TEST(WorldDrawing, ASuspendedSpriteOnTheStageShowsTheStageAroundItsView) {
 // drawn straight to the stage whose updates are suspended goes on showing the stage and the shape beneath inside its
 // view, where no model is, and around it; the red square it held stays though a script takes it away, and a
 // half-clear green square over it lets half of the red, and half of the stage beside it, through. Before, the held
-// picture showed the view's blue there.
+// picture showed the view's blue there. Drawn among the others, in the transparent inks, it shows the same.
 TEST(WorldDrawing, ASuspendedSpriteShowsTheStageWhereItsViewKeptIt) {
-  for (const auto& [ink, clears] : {std::pair{36, "TRUE"}, {1, "TRUE"}, {32, "TRUE"}, {0, "FALSE"}}) {
-    SCOPED_TRACE(fmt::format("ink {}, clearAtRender {}", ink, clears));
+  for (const auto& [ink, clears, direct] : {std::tuple{36, "TRUE", "TRUE"},
+                                            {1, "TRUE", "TRUE"},
+                                            {32, "TRUE", "TRUE"},
+                                            {0, "FALSE", "TRUE"},
+                                            {36, "TRUE", "FALSE"},
+                                            {1, "TRUE", "FALSE"}}) {
+    SCOPED_TRACE(fmt::format("ink {}, clearAtRender {}, directToStage {}", ink, clears, direct));
     const BehaviourSprite shape{
         .setUp = "g = new(#shape)\ng.shapeType = #rect\ng.filled = TRUE\ng.pattern = 1\n",
         .recorded =
@@ -2411,7 +2416,7 @@ TEST(WorldDrawing, ASuspendedSpriteShowsTheStageWhereItsViewKeptIt) {
                     "  w = sprite(1).member\n"
                     "  sprite(1).locZ = 5\n"
                     "  sprite(1).ink = {}\n"
-                    "  w.directToStage = TRUE\n"
+                    "  w.directToStage = {}\n"
                     "  w.bgColor = rgb(0, 0, 255)\n"
                     "  sprite(1).camera.rect = rect(0, 0, 200, 150)\n"
                     "  sprite(1).camera.projectionAngle = 30\n"
@@ -2433,7 +2438,7 @@ TEST(WorldDrawing, ASuspendedSpriteShowsTheStageWhereItsViewKeptIt) {
                     "    m.translate(c[4], 0, c[4])\n"
                     "  end repeat\n"
                     "end\n",
-                    ink, clears) +
+                    ink, direct, clears) +
             exitFrameAt(3,
                         "    sprite(1).suspendUpdates = TRUE\n"
                         "    sprite(1).member.model(\"r\").translate(5000, 0, 0)\n"),
@@ -2494,6 +2499,37 @@ TEST(WorldDrawing, ASuspendedParticleSystemKeepsItsBlendFunctionOverTheStage) {
                                       "    sprite(1).member.model(\"spark\").translate(5000, 0, 0)\n"),
                       8, shape);
     expectPixels(world, {{185, 175, overShape}, {215, 175, overStage}, {160, 175, 0x006432}, {250, 175, kStage}});
+  }
+}
+
+// Under the transparent and the background-transparent ink a sprite lets the green shape beneath it show where its
+// world draws nothing, and shows every pixel that the world draws, the white plane's too, whether it is drawn straight
+// to the stage or among the others, where it keeps its blend: half of the white plane over the green reads (127, 255,
+// 127). Before, among the others the frame was inked as a picture is: background transparent took out the plane's
+// white and left the world's blue, and transparent darkened the shape to black with the blue.
+TEST(WorldDrawing, TheTransparentInksShowWhatLiesBeneathOnTheStageAndOffIt) {
+  constexpr uint32_t kWhite = 0xFFFFFF, kGreen = 0x00FF00;
+  const struct {
+    int ink;
+    const char* direct;
+    int blend;
+    uint32_t plane;
+  } cases[] = {
+      {36, "TRUE", 100, kWhite}, {36, "FALSE", 100, kWhite},  {1, "TRUE", 100, kWhite},
+      {1, "FALSE", 100, kWhite}, {36, "FALSE", 50, 0x7FFF7F},
+  };
+  for (const auto& [ink, direct, blend, plane] : cases) {
+    SCOPED_TRACE(fmt::format("ink {}, directToStage {}, blend {}", ink, direct, blend));
+    const BehaviourSprite shape{
+        .setUp = "g = new(#shape)\ng.shapeType = #rect\ng.filled = TRUE\ng.pattern = 1\n",
+        .recorded =
+            "sprite(2).member = g\nsprite(2).rect = rect(90, 90, 310, 260)\nsprite(2).color = rgb(0, 255, 0)\n"};
+    PlayedWorld world(onBeginSprite(fmt::format("  sprite(1).locZ = 5\n  sprite(1).ink = {}\n  sprite(1).blend = {}\n"
+                                                "  w.directToStage = {}\n  w.bgColor = rgb(0, 0, 255)\n",
+                                                ink, blend, direct) +
+                                    emissivePlane(40, "rgb(255, 255, 255)")),
+                      4, shape);
+    expectPixels(world, {{200, 175, plane}, {110, 110, kGreen}, {290, 240, kGreen}, {95, 95, kGreen}});
   }
 }
 

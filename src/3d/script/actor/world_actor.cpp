@@ -132,6 +132,9 @@ constexpr int32_t kTransparentInk = 1;
 constexpr int32_t kBlendInk = 32;
 constexpr int32_t kBackgroundTransparentInk = 36;
 
+// The copy ink at the blend of the sprite's ink.
+BlitInk blendOf(const BlitInk& ink) { return {.blend = ink.blend, .useBlend = ink.useBlend}; }
+
 // The grey that a held picture is read back over, to learn how much of the stage the world lets through.
 constexpr int32_t kMatteGrey = 128;
 
@@ -765,6 +768,18 @@ ZunResult CZun3dActor::drawFrame(const SpriteInfo& sprite, IZunMmGC& target, CQL
   }
   leaveWindow();
   frameBlitted_ = false;
+  // Among the others, under an ink that lets the stage through where the world draws nothing, the world is laid over
+  // what lies beneath as in the window, at the sprite's blend: a picture's ink would key out the sprite's back colour
+  // wherever the world drew it, and leave the world's own background.
+  if (sprite.ink.code == kTransparentInk || sprite.ink.code == kBackgroundTransparentInk) {
+    keepBackground_ = true;
+    heldMatte_.clear();
+    if (const ZunResult held = holdMatte(); failed(held)) return held;
+    const ZunResult blitted = blitMatte(rect, target, blendOf(sprite.ink));
+    frameBlitted_ = succeeded(blitted);
+    return blitted;
+  }
+  heldMatte_.clear();
   if (const ZunResult rendered = device_.renderFrame(rect.width(), rect.height()); failed(rendered)) return rendered;
   const ZunResult blitted = blitFrame(rect, sprite.ink, target);
   frameBlitted_ = succeeded(blitted);
@@ -777,21 +792,19 @@ ZunResult CZun3dActor::drawFrame(const SpriteInfo& sprite, IZunMmGC& target, CQL
 // among the others drew, was read back and blitted already: that one is held.
 void CZun3dActor::holdFrame() {
   if (!window_) {
-    if (frameBlitted_) {
-      frameHeld_ = true;
-      heldMatte_.clear();
-    }
+    // The frame blitted among the others, as a picture or laid over what was beneath.
+    if (frameBlitted_) frameHeld_ = true;
     return;
   }
   if (setUpAgain_ || shownRect_.empty()) return;
   leaveWindow();
   heldMatte_.clear();
-  frameHeld_ = holdMatte();
+  frameHeld_ = succeeded(holdMatte());
 }
 
 // In the window the world drew over the stage's picture: only its views' rectangles, where they clear their colour,
 // and its models. The held frame keeps that much, and the stage and the sprites beneath show through the rest.
-bool CZun3dActor::holdMatte() {
+ZunResult CZun3dActor::holdMatte() {
   // What the world lets through of a grey beneath it, unlike what it lets through of white, is not lost where a model
   // that adds its colour reaches full strength.
   static constexpr std::array<float, 3> kBlack{0, 0, 0},
@@ -799,11 +812,11 @@ bool CZun3dActor::holdMatte() {
   const int32_t width = shownRect_.width(), height = shownRect_.height();
   // Under an ink that keeps the stage the views clear no colour of their own.
   const bool viewsClear = !keepBackground_;
-  if (failed(device_.renderFrame(width, height, &kBlack, viewsClear))) return false;
+  if (const ZunResult result = device_.renderFrame(width, height, &kBlack, viewsClear); failed(result)) return result;
   std::vector<uint32_t> overBlack = device_.frame().pixels();
-  if (failed(device_.renderFrame(width, height, &kGrey, viewsClear))) return false;
+  if (const ZunResult result = device_.renderFrame(width, height, &kGrey, viewsClear); failed(result)) return result;
   const CZun3dWorldRenderer& overGrey = device_.frame();
-  if (overGrey.pixels().size() != overBlack.size()) return false;
+  if (overGrey.pixels().size() != overBlack.size()) return kErrInternal;
   // Over black a pixel holds what the world added there; what grey adds to it is the share of the pixel beneath that
   // the world lets through, channel by channel, as a model that multiplies lets a colour through. A channel that grey
   // fills is one the world adds to and lets through whole.
@@ -824,7 +837,7 @@ bool CZun3dActor::holdMatte() {
   heldThrough_ = std::move(through);
   matteSize_ = {overGrey.width(), overGrey.height()};
   matteDrawnFor_ = overGrey.drawnFor();
-  return true;
+  return kOk;
 }
 
 bool CZun3dActor::holdsFrameAmongOthers() {
@@ -838,7 +851,9 @@ ZunResult CZun3dActor::showHeldFrame(const SpriteInfo& sprite, IZunMmGC& target)
   if (!frameHeld_ || (directToStage() && target.GetSurface().kind != SurfaceKind::View)) return kOk;
   shownRect_ = sprite.rect;
   shownSize_ = sizeInMovie(sprite.rect);
-  return heldMatte_.empty() ? blitFrame(sprite.rect, sprite.ink, target) : blitMatte(sprite.rect, target);
+  if (heldMatte_.empty()) return blitFrame(sprite.rect, sprite.ink, target);
+  // Straight to the stage the world takes no blend; among the others it does.
+  return blitMatte(sprite.rect, target, directToStage() ? BlitInk{} : blendOf(sprite.ink));
 }
 
 ZunResult CZun3dActor::blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMmGC& target) {
@@ -856,7 +871,7 @@ ZunResult CZun3dActor::blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMm
 }
 
 // The stage beneath, read back, is let through and added to as the world did in the window, and put back.
-ZunResult CZun3dActor::blitMatte(const GfxRect& rect, IZunMmGC& target) {
+ZunResult CZun3dActor::blitMatte(const GfxRect& rect, IZunMmGC& target, const BlitInk& blend) {
   const size_t count = static_cast<size_t>(matteSize_.x) * matteSize_.y;
   if (heldMatte_.size() != count || heldThrough_.size() != count) return kErrInternal;
   std::vector<uint32_t> beneath(count, 0xFF000000);
@@ -879,7 +894,7 @@ ZunResult CZun3dActor::blitMatte(const GfxRect& rect, IZunMmGC& target) {
     }
     beneath[at] = pixel;
   }
-  return target.Blit(drawn, *source, whole);
+  return target.Blit(drawn, *source, whole, blend);
 }
 
 // Mouse and key events go on to the sprite's scripts after the world has them. The world's simulation time runs

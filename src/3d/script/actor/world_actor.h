@@ -73,10 +73,11 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   void applyBackground();
   // The frame last read back, in `rect` of the target, with the ink given.
   ZunResult blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMmGC& target);
-  // The picture held from a frame drawn in the window, over the stage.
-  ZunResult blitMatte(const GfxRect& rect, IZunMmGC& target);
+  // The picture held from a frame drawn in the window, or laid over what lies beneath, over the target's pixels there,
+  // at the blend given.
+  ZunResult blitMatte(const GfxRect& rect, IZunMmGC& target, const BlitInk& blend = {});
   // Reads the world back over black and over grey, and keeps what it drew and how much of the stage it let through.
-  bool holdMatte();
+  ZunResult holdMatte();
   // While updates are suspended: the picture the sprite showed last, kept as a frame read back once.
   void holdFrame();
   // Whether a sprite drawn among the others holds a frame to show while updates are suspended.
@@ -115,9 +116,9 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   bool keepBackground_ = false;   // the sprite's ink shows the stage where the world draws nothing
   ZunResult windowResult_ = kOk;  // of the last frame drawn straight into the window, which the next draw answers
   bool frameHeld_ = false;        // the frame read back is the picture kept while updates are suspended
-  // The picture held from a frame drawn in the window: what the world added to each pixel, 0xFFRRGGBB, and the share
-  // of each channel of the pixel beneath that it let through, 0x00RRGGBB, whole where the world drew nothing; empty
-  // when the frame held is the one last blitted.
+  // The picture held from a frame drawn in the window, or laid among the others over what was beneath: what the world
+  // added to each pixel, 0xFFRRGGBB, and the share of each channel of the pixel beneath that it let through,
+  // 0x00RRGGBB, whole where the world drew nothing; empty when the frame held is the one last blitted as a picture.
   std::vector<uint32_t> heldMatte_, heldThrough_;
   GfxPoint matteSize_, matteDrawnFor_;
   bool frameBlitted_ = false;  // the frame read back is the one last blitted to the stage
