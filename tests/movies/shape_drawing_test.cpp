@@ -4,6 +4,7 @@
 
 #include <fmt/ranges.h>
 
+#include <set>
 #include <sstream>
 
 #include "platform/window/window.h"
@@ -129,6 +130,50 @@ TEST(ShapeSprites, ANewSpriteDrawsItsShapesOutline) {
     EXPECT_EQ(drawn, across) << left;
   }
   EXPECT_EQ(player.output(), "");
+}
+
+// A shape's pattern of bits, or a tile, repeats from the stage's corner, so two sprites a whole number of tiles apart
+// show it alike; a sprite given a filter that changes nothing shows it as the one without. Before, the filtered
+// shape was drawn for its filter with the pattern repeating from its own corner, 13 pixels across and 11 down, so it
+// showed the pattern shifted.
+TEST(ShapeSprites, APatternKeepsItsPlaceOnTheStageUnderAFilter) {
+  TestBundle bundle;
+  ASSERT_EQ(authorWithMovieScript(bundle, R"(
+    repeat with pattern in [3, 59]
+      s = new(#shape)
+      s.shapeType = #rect
+      s.filled = 1
+      s.pattern = pattern
+    end repeat
+    beginRecording
+    repeat with c = 1 to 4
+      sprite(c).member = member(1 + (c > 2))
+      sprite(c).rect = rect(13 + (c mod 2) * 128, 11 + (c > 2) * 50, 53 + (c mod 2) * 128, 41 + (c > 2) * 50)
+      sprite(c).color = rgb(0, 0, 200)
+      sprite(c).bgColor = rgb(255, 255, 0)
+    end repeat
+    updateFrame
+    endRecording)",
+                                  "on startMovie\n  sprite(1).filterList.add(filter(#AdjustColorFilter))\n"
+                                  "  sprite(3).filterList.add(filter(#AdjustColorFilter))\nend\n"
+                                  "on exitFrame\n  go the frame\nend"),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  EXPECT_EQ(player.output(), "");
+  const Frame shown = player.engine().window().shown();
+  for (const int top : {11, 61}) {
+    int differing = 0;
+    std::set<uint32_t> colors;
+    for (int y = top; y < top + 30; ++y) {
+      for (int x = 13; x < 53; ++x) {
+        colors.insert(shown.at(x, y));
+        differing += shown.at(x, y) != shown.at(x + 128, y);
+      }
+    }
+    EXPECT_GE(colors.size(), 2u) << top;
+    EXPECT_EQ(differing, 0) << top;
+  }
 }
 
 // Rows of a 12 by 12 image after one shape, '#' for black, 'r' for red, '.' for white and '?' for a mix.

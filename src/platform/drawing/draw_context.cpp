@@ -61,16 +61,20 @@ RUVI_WIDE_VECTORS void coverRow(uint32_t* pixels, const uint8_t* levels, int cou
   }
 }
 
+// The place of n in a cell of `size`, for n on either side of the cells' start.
+int wrapped(int n, int size) { return (n % size + size) % size; }
+
 // A row's coverage from its first painted pixel, and what paints it.
 struct RowPaint {
   const uint8_t* levels;
   const uint32_t* cellRow;  // Or none, for the colour.
   int cellWidth;
+  int cellLeft;  // where the cells start repeating
   uint32_t color;
   uint32_t alpha;
   BlendMode mode;
 
-  uint32_t colorAt(int x) const { return cellRow ? cellRow[x % cellWidth] : color; }
+  uint32_t colorAt(int x) const { return cellRow ? cellRow[wrapped(x - cellLeft, cellWidth)] : color; }
 };
 
 void paintAnyRow(const Surface& surface, int y, int left, int right, const RowPaint& paint) {
@@ -228,8 +232,11 @@ void DrawContext::paintCoverage(const CoverageView& coverage, GfxPoint origin, c
   const auto paintRow = surface_.isIndexed() ? paintIndexedRow : paintAnyRow;
   for (int y = area.top; y < area.bottom; ++y) {
     const RowPaint row{coverage.topRow + (y - origin.y) * coverage.stride + (area.left - origin.x),
-                       paint.cell ? paint.cell->data() + y % paint.cellHeight * paint.cellWidth : nullptr,
+                       paint.cell
+                           ? paint.cell->data() + wrapped(y - state_.cellOrigin.y, paint.cellHeight) * paint.cellWidth
+                           : nullptr,
                        paint.cellWidth,
+                       state_.cellOrigin.x,
                        paint.color,
                        alpha,
                        state_.blendMode};

@@ -41,6 +41,9 @@ struct DrawState {
   double lineWidth = 1;
   double alpha = 1;
   BlendMode blendMode = BlendMode::Normal;
+  // The pixel from which the cells of a paint repeat: a picture drawn apart at an offset keeps its cells where they
+  // would lie in the picture it is laid on.
+  GfxPoint cellOrigin;
 };
 
 class DrawContext {

@@ -118,6 +118,8 @@ void drawAtOrigin(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
   moved.inkParams.ink = Ink::Copy;
   moved.rect = sprite.rect.offset(-origin);
   geo_OffsetQuad(moved.quad, -static_cast<double>(origin.x), -static_cast<double>(origin.y));
+  // A pattern keeps its place on the stage.
+  port.context().state().cellOrigin = -origin;
   drawUnfiltered(stage, port, moved);
 }
 
