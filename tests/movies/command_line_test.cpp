@@ -441,6 +441,9 @@ TEST(CommandLine, AMemberPropertyGivenAValueOfTheWrongKindNamesTheValue) {
       {"new(#field).charPosToLoc(\"two\")", "Script error 7: Integer expected: \"two\""},
       {"new(#field).locToCharPos(5)", "Script error 15: Point expected: 5"},
       {"new(#bitmap).getPixel(1)", "Script error 23: Three arguments expected: #getPixel"},
+      // A text member's methods, which its module answers.
+      {"new(#text).locToCharPos(5)", "Script error 15: Point expected: 5"},
+      {"new(#text).scrollByLine(\"x\")", "Script error 7: Integer expected: \"x\""},
   };
   for (const auto& [statement, error] : cases) {
     bundle.write("s.orm", "on main\n  " + statement + "\nend\n");

@@ -19,6 +19,8 @@ struct ZunMmCallInfo {
   ScriptValue result = {};
   // A failure's own words, naming what failed, which scripts see in place of the usual text of its code.
   std::string failure;
+  // An argument of the wrong kind, which the error of its code names.
+  ScriptValue refused = {};
 };
 
 // A class registered for this interface, with a message table, becomes a module object that scripts see.

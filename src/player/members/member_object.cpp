@@ -84,6 +84,7 @@ ScriptValue callTypeMethod(MemberObject& self, ScriptCall& call) {
   const ScriptError error = zvq_ErrorFromResult(result);
   // An argument of the wrong kind is named; otherwise the method is, as a module object's is, and only a code without
   // a text of its own is shown as it stands.
+  if (refused.isNone()) refused = info.refused;
   if (!refused.isNone()) return call.fail(error, refused);
   if (info.failure.empty()) {
     return call.fail(error, error == ScriptError::UnknownResult ? ScriptValue(static_cast<int32_t>(result))

@@ -25,7 +25,8 @@ bool numeric(MmValueType kind) { return kind == MmValueType::Integer || kind == 
 
 }  // namespace
 
-ZunResult tmb_CheckArgs(IZunMmUtils& utils, ValueSpan args, std::initializer_list<MmValueType> expected) {
+ZunResult tmb_CheckArgs(IZunMmUtils& utils, ValueSpan args, std::initializer_list<MmValueType> expected,
+                        ScriptValue* refused) {
   if (args.size() != expected.size()) {
     return expected.size() <= kLargestCountedArity ? kErrArgumentCount + static_cast<ZunResult>(expected.size())
                                                    : kErrManyArguments;
@@ -34,6 +35,7 @@ ZunResult tmb_CheckArgs(IZunMmUtils& utils, ValueSpan args, std::initializer_lis
   for (const MmValueType kind : expected) {
     const MmValueType actual = utils.ValueType(args[index++]);
     if (kind == kAnyValueKind || actual == kind || (numeric(kind) && numeric(actual))) continue;
+    if (refused) *refused = args[index - 1];
     return kindError(kind);
   }
   return kOk;

@@ -56,7 +56,8 @@ struct TextAssetMethods {
   }
 
   ZunResult scroll(int16_t unit) {
-    if (const ZunResult result = tmb_CheckArgs(utils(), args(), {MmValueType::Integer}); failed(result)) return result;
+    if (const ZunResult result = tmb_CheckArgs(utils(), args(), {MmValueType::Integer}, &call.refused); failed(result))
+      return result;
     const int64_t count = integerAt(0);
     if (count == 0) return call.result = 0, kOk;
     const int16_t step = count > 0 ? static_cast<int16_t>(-unit) : unit;
@@ -75,7 +76,8 @@ struct TextAssetMethods {
   ZunResult scrollByPage() { return scroll(kScrollPage); }
 
   ZunResult charPosToLoc() {
-    if (const ZunResult result = tmb_CheckArgs(utils(), args(), {MmValueType::Integer}); failed(result)) return result;
+    if (const ZunResult result = tmb_CheckArgs(utils(), args(), {MmValueType::Integer}, &call.refused); failed(result))
+      return result;
     measure();
     SteRect box;
     if (const ZunResult result = text.CharPosToLoc(std::max<int64_t>(integerAt(0) - 1, 0), 0, 1, box); failed(result))
@@ -95,7 +97,8 @@ struct TextAssetMethods {
   }
 
   ZunResult locToCharPos() {
-    if (const ZunResult result = tmb_CheckArgs(utils(), args(), {MmValueType::Point}); failed(result)) return result;
+    if (const ZunResult result = tmb_CheckArgs(utils(), args(), {MmValueType::Point}, &call.refused); failed(result))
+      return result;
     GfxPoint point;
     if (const ZunResult result = utils().ValueToPoint(args()[0], point); failed(result)) return result;
     measure();
@@ -108,7 +111,8 @@ struct TextAssetMethods {
   }
 
   ZunResult linePosToLocV() {
-    if (const ZunResult result = tmb_CheckArgs(utils(), args(), {MmValueType::Integer}); failed(result)) return result;
+    if (const ZunResult result = tmb_CheckArgs(utils(), args(), {MmValueType::Integer}, &call.refused); failed(result))
+      return result;
     measure();
     const int64_t line = integerAt(0);
     if (line < 1) return call.result = 0, kOk;
@@ -119,7 +123,8 @@ struct TextAssetMethods {
   }
 
   ZunResult locVToLinePos() {
-    if (const ZunResult result = tmb_CheckArgs(utils(), args(), {MmValueType::Integer}); failed(result)) return result;
+    if (const ZunResult result = tmb_CheckArgs(utils(), args(), {MmValueType::Integer}, &call.refused); failed(result))
+      return result;
     (void)asset.applyRenderOptions();
     asset.updateHeight(false);
     const SteRect view = viewRect();
@@ -133,7 +138,8 @@ struct TextAssetMethods {
   }
 
   ZunResult substituteFont() {
-    if (const ZunResult result = tmb_CheckArgs(utils(), args(), {MmValueType::String, MmValueType::String});
+    if (const ZunResult result =
+            tmb_CheckArgs(utils(), args(), {MmValueType::String, MmValueType::String}, &call.refused);
         failed(result))
       return result;
     std::string from, to;
