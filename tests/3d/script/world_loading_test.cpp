@@ -1056,6 +1056,61 @@ TEST(WorldLoading, AMaterialAndFogColourOfNoNumberReadAsNone) {
             "4 rgb(0, 0, 0) rgb(0, 0, 0) rgb(0, 0, 0) rgb(0, 128, 255)");
 }
 
+// A file's 3D text of one letter: `bars` bars 8 wide and 16 apart lying across and as many standing up, each as long
+// as the grid, so that every long side of one crosses every long side of the others four times over, in a block of
+// a few kilobytes. The squares between the bars are holes, the one from (12, 12) to (20, 20) the first.
+HandLaidPayload crossingBars(int bars) {
+  HandLaidPayload p;
+  // Caps and walls, both faces shown; depth 10 in one step, no bevel, smoothness 1.
+  p.text("E").u32(0).u32(0xC7).f32(10).u32(1).f32(0).u32(0).u32(0).u32(0).u32(1).u32(uint32_t(bars) * 12 + 4);
+  p.u32(0).u32(1);
+  const float length = float(bars) * 16;
+  for (int i = 0; i < bars; ++i) {
+    const float low = float(i) * 16 + 4, high = low + 8;
+    p.u32(2).u32(3).f32(0).f32(low).u32(1).u32(4).f32(length).f32(low).u32(4).f32(length).f32(high);
+    p.u32(4).f32(0).f32(high).u32(6);
+    p.u32(2).u32(3).f32(low).f32(0).u32(1).u32(4).f32(high).f32(0).u32(4).f32(high).f32(length);
+    p.u32(4).f32(low).f32(length).u32(6);
+  }
+  p.u32(7).f32(0).f32(0).u32(8).u32(0).u32(0);
+  return p;
+}
+
+// A letter whose outlines cross more often than they have segments, by more than a thousand, is drawn as the box
+// around its points, as a letter that cannot be filled is: ten bars a side (400 crossings) are drawn as they lie,
+// with the holes between them, and twenty (1,600) fill their box. Before, every crossing was a point of the letter's
+// caps, so that a file of 360 kilobytes, 3,000 bars a side, asked for 36 million points and ran the player out of
+// memory, and one of 1,000 bars a side held it for minutes.
+TEST(WorldLoading, AFilesLetterWhoseOutlinesCrossOverAndOverIsDrawnAsItsBox) {
+  for (const auto& [bars, hole] : {std::pair{10, "[0, 1]"}, std::pair{20, "[1, 1]"}}) {
+    SCOPED_TRACE(bars);
+    TestBundle bundle;
+    bundle.write("bars.w3d", HandLaidWorld().block(block::kGlyphGenerator, crossingBars(bars)).bytes());
+    ASSERT_EQ(
+        authorWorldBehaviour(bundle,
+                             "on beginSprite me\n"
+                             "  w = sprite(1).member\n"
+                             "  w.loadFile(the moviePath & \"bars.w3d\")\n"
+                             "  s = w.newShader(\"s\", #standard)\n"
+                             "  s.emissive = rgb(255, 0, 0)\n"
+                             "  s.diffuse = rgb(0, 0, 0)\n"
+                             "  s.ambient = rgb(0, 0, 0)\n"
+                             "  w.newModel(\"e\", w.modelResource(\"E\")).shaderList = s\n"
+                             "end\n" +
+                                 exitFrameAt(3,
+                                             "    w = sprite(1).member\n"
+                                             "    put [w.modelsUnderRay(vector(16, 16, 100), vector(0, 0, -1)).count, "
+                                             "w.modelsUnderRay(vector(8, 8, 100), vector(0, 0, -1)).count]")),
+        "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(8));
+    EXPECT_EQ(player.output(), hole);
+    // The hole at (16, 16) and the bars' crossing at (8, 8), as the default camera shows them in the sprite.
+    EXPECT_EQ(player.pixel(215, 160), bars == 10 ? 0u : 0xFF0000u);
+    EXPECT_EQ(player.pixel(208, 167), 0xFF0000u);
+  }
+}
+
 // A saved 3D text whose tunnel or bevel depth another program gives as NaN is damaged, as the script's setters refuse
 // the value, and so is one whose outline moves to a point of NaN; the world stays as it was, and the file as saved
 // loads. Before, the text loaded and read NAN back, or drew its letters as one filled box.

@@ -23,6 +23,10 @@ using P2 = predicates::Point;
 constexpr double kHuge = 3.4028234663852886e38;
 constexpr double kWindingTolerance = 0.0001;
 constexpr uint64_t kMaxVertices = 178956971;
+// The points that a glyph's outlines may add where they cross, beyond one for each of their segments. Outlines of N
+// segments may cross N * N / 2 times, and each crossing is a vertex of every cap: a few kilobytes of a file could ask
+// for billions. Letters that overlap cross a few times, a star a few times a point.
+constexpr uint64_t kSpareCrossings = 1024;
 constexpr QLXVertexAttributes kCapLayout = vertex::kPositions | vertex::kNormals | 1 << vertex::kLayerShift;
 
 struct Site {
@@ -63,6 +67,8 @@ Edge* lprev(Edge* e) { return sym(onext(e)); }
 class Triangulation {
  public:
   QLXRESULT start();
+  // The crossings of constraints that may be split into points of their own before the triangulation gives up.
+  void limitCrossings(uint64_t crossings) { crossingsLeft_ = crossings; }
   QLXRESULT insertConstraint(const Site& a, const Site& b);
   QLXRESULT collect(const std::vector<std::pair<P2, P2>>& segments, std::vector<Corners>& kept);
   const std::vector<Site>& sites() const { return sites_; }
@@ -99,6 +105,7 @@ class Triangulation {
   std::vector<Edge*> spokes_;  // by site: an edge whose origin it is, or none
   int32_t nextIndex_ = 0;
   Edge* startEdge_ = nullptr;
+  uint64_t crossingsLeft_ = UINT64_MAX;
 };
 
 Edge* Triangulation::makeEdge(int32_t from, int32_t to) {
@@ -442,6 +449,8 @@ QLXRESULT Triangulation::insertConstraint(const Site& from, const Site& to) {
       continue;
     }
     if (blocking) {
+      if (crossingsLeft_ == 0) return qlx::kInterrupted;
+      --crossingsLeft_;
       const P2 f0 = at(org(blocking)), f1 = at(dest(blocking));
       const double dfx = f1.x - f0.x, dfy = f1.y - f0.y;
       const double denominator = (b.x - a.x) * dfy - (b.y - a.y) * dfx;
@@ -690,6 +699,10 @@ QLXRESULT CQLXContourTessellator::Tessellate(const QLXContourList& contours, con
                                              std::unique_ptr<QLXMeshGroup>* backOut) {
   Triangulation triangulation;
   triangulation.start();
+  uint64_t given = 0;
+  for (const Ref<CQLXContour>& contour : contours) given += contour ? contour->count() / 2 : 0;
+  // Outlines that cross more often than that fail, and the glyph gets its substitute box.
+  triangulation.limitCrossings(given + kSpareCrossings);
   std::vector<std::pair<P2, P2>> segments;
   for (const Ref<CQLXContour>& contour : contours) {
     if (!contour) return qlx::kNullPointer;
