@@ -120,10 +120,12 @@ TEST(WorldMember, PointsInItsUserDataKeepTheirFractions) {
 }
 
 // A symbol in a member's userData whose name is longer than the saved movie keeps, 255 bytes, comes back cut at a whole
-// character: a symbol of 200 "ä" as the first 127, the same symbol wherever it stands, and the save says so once.
-// Before, it said nothing of it. A string comes back whole, however long: 20,000 "ä" (40,000 bytes) as 20,000. Before,
-// a symbol was cut inside a character and ended in its first byte alone, a broken character that read as "Ã" (charToNum
-// 195); and a string past 32,767 bytes came back cut there, its end lost, though the movie held all of it.
+// character: a symbol of 200 "ä" as the first 127, the same symbol wherever it stands, and the save says so once, with
+// the 254 bytes it keeps, as it does for a symbol that it meets twice after 256 others, when it writes the name twice.
+// Before, it said nothing of it; and then it said 255 bytes, and told of the symbol after the 256 others twice. A
+// string comes back whole, however long: 20,000 "ä" (40,000 bytes) as 20,000. Before, a symbol was cut inside a
+// character and ended in its first byte alone, a broken character that read as "Ã" (charToNum 195); and a string past
+// 32,767 bytes came back cut there, its end lost, though the movie held all of it.
 TEST(WorldMember, LongSymbolsComeBackCutAtAWholeCharacterAndLongStringsWhole) {
   std::string letters;
   for (int i = 0; i < 200; ++i) letters += "\xC3\xA4";
@@ -131,17 +133,26 @@ TEST(WorldMember, LongSymbolsComeBackCutAtAWholeCharacterAndLongStringsWhole) {
   testing::internal::CaptureStderr();
   bundle.author("a.vmov",
                 "s = \"\"\nrepeat with i = 1 to 100\n  put kLetters after s\nend repeat\n"
-                "m = new(#quellarin3d)\nm.userData = [symbol(kLetters), [#at: symbol(kLetters)], s & \"end\"]\n"
+                "many = []\nrepeat with i = 1 to 256\n  many.add(symbol(\"s\" & i))\nend repeat\n"
+                "many.add(symbol(kOther))\nmany.add(symbol(kOther))\n"
+                "m = new(#quellarin3d)\nm.userData = [symbol(kLetters), [#at: symbol(kLetters)], s & \"end\", many]\n"
                 "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
                 {{"kLetters", letters},
+                 {"kOther", std::string(300, 'b')},
                  {"kMovieScript",
                   "on startMovie\nd = member(1).userData\nrepeat with t in [string(d[1]), d[3]]\n"
                   "  put length(t), charToNum(t.char[length(t)])\nend repeat\nput d[2].at = d[1]\nend"}});
   const std::string told = testing::internal::GetCapturedStderr();
-  const std::string said = "Saving member 1 of castLib 1: the symbol #" + letters.substr(0, 40) +
-                           "... in its userData is cut to its first 255 bytes of 400, the longest name the movie keeps";
-  EXPECT_NE(told.find(said), std::string::npos) << told;
-  EXPECT_EQ(told.find(said), told.rfind(said));
+  const auto said = [](const std::string& start, int kept, int of) {
+    return fmt::format(
+        "Saving member 1 of castLib 1: the symbol #{}... in its userData is cut to its first {} bytes of {}, the whole "
+        "characters within the 255 bytes of the longest name the movie keeps",
+        start, kept, of);
+  };
+  for (const std::string& each : {said(letters.substr(0, 40), 254, 400), said(std::string(40, 'b'), 255, 300)}) {
+    EXPECT_NE(told.find(each), std::string::npos) << told;
+    EXPECT_EQ(told.find(each), told.rfind(each));
+  }
   EXPECT_EQ(playedFirstFrames(bundle), "127 228\n20003 100\n1");
 }
 

@@ -16,6 +16,7 @@
 #include "3d/script/cameras/camera_wrapper.h"
 #include "3d/script/module/bump_map.h"
 #include "3d/script/nodes/node_wrapper.h"
+#include "3d/script/properties/property_values.h"
 #include "3d/script/renderer/renderer_services.h"
 #include "3d/script/shaders/shader_wrappers.h"
 #include "3d/script/support/chain_steps.h"
@@ -445,15 +446,16 @@ Bytes CZun3dAsset::savePropsCutting(std::vector<std::string>* cutSymbols) {
   return properties_->save(cutSymbols);
 }
 
-// A symbol's name in the member's settings, its userData, is kept to the 255 bytes that the movie's settings hold
-// for a name: the save tells of each it cuts.
+// A symbol's name in the member's settings, its userData, is kept to the whole characters within the 255 bytes that
+// the movie's settings hold for a name: the save tells of each it cuts, and of the bytes it keeps.
 void CZun3dAsset::tellOfCutSymbols(const std::vector<std::string>& cut) {
   constexpr size_t kShown = 40;
   for (const std::string& name : cut) {
     logLine(
-        "Saving {}: the symbol #{}... in its userData is cut to its first 255 bytes of {}, the longest name the "
-        "movie keeps",
-        describeMember(), txt_Truncate(name, kShown), name.size());
+        "Saving {}: the symbol #{}... in its userData is cut to its first {} bytes of {}, the whole characters within "
+        "the {} bytes of the longest name the movie keeps",
+        describeMember(), txt_Truncate(name, kShown), txt_Truncate(name, property_values::kLongestSymbol).size(),
+        name.size(), property_values::kLongestSymbol);
   }
 }
 

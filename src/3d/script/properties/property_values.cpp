@@ -9,9 +9,6 @@
 namespace ruvi::property_values {
 namespace {
 
-// The bytes of a symbol's name that a stream keeps, cut at a whole character. A string is kept whole, as long as the
-// writer wrote it.
-constexpr size_t kLongestSymbol = 255;
 constexpr uint32_t kSymbolIndexBit = 0x80000000;
 // Lists in a stream nest no deeper than this; a deeper one ends the read.
 constexpr int kDeepestList = 64;
@@ -76,7 +73,10 @@ void writeValue(ByteWriter& out, const ScriptValue& value, HostValues& host, Sym
       }
       const std::string whole = host.utils.SymbolToString(value.symbol());
       const std::string name(txt_Truncate(whole, kLongestSymbol));
-      if (name.size() < whole.size()) symbols.cut.push_back(whole);
+      // A symbol met again once the table is full is written by name again, and cut again: it is told of once.
+      if (name.size() < whole.size() && std::find(symbols.cut.begin(), symbols.cut.end(), whole) == symbols.cut.end()) {
+        symbols.cut.push_back(whole);
+      }
       writeText(out, name);
       symbols.add(value.symbol());
       return;

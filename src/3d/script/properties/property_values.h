@@ -20,11 +20,14 @@
 namespace ruvi::property_values {
 
 inline constexpr size_t kMostSymbols = 256;
+// The bytes of a symbol's name that a stream keeps, cut at a whole character. A string is kept whole, as long as the
+// writer wrote it.
+inline constexpr size_t kLongestSymbol = 255;
 
 // Symbols met while one stream is written or read; the first meeting writes the name, later ones its index.
 struct SymbolTable {
   std::vector<Symbol> symbols;
-  // The names that were longer than a stream keeps, as the script knows them, in the order written.
+  // The names that were longer than a stream keeps, as the script knows them, each once, in the order written.
   std::vector<std::string> cut;
   int32_t indexOf(Symbol symbol) const {
     const auto at = std::find(symbols.begin(), symbols.end(), symbol);
