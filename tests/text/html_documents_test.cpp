@@ -808,6 +808,24 @@ TEST(HtmlDocuments, AHighlightedSpanIsDrawnOnItsColour) {
   EXPECT_NE(said.find("], 1, 1]\n1"), std::string::npos) << said;
 }
 
+// A background shorthand that gives a picture or a repeat beside its colour, as a browser's copy of a page writes every
+// background and a mail's template writes its filled blocks, gives the blocks and words that colour. Before, only a
+// colour alone was read: the copy's form gave no colour, and one that opened with a colour, as "#00ff00 url(x.png)",
+// a black one, over which black words could not be read.
+TEST(HtmlDocuments, ABackgroundShorthandGivesItsColour) {
+  EXPECT_EQ(
+      authored(
+          "m = new(#text)\nm.width = 300\nm.html = kPage\ni = m.image\ns = []\n"
+          "repeat with n = 1 to m.line.count - 1\ns.add(i.getPixel(295, m.linePosToLocV(n) - 3))\nend repeat\n"
+          "p = m.charPosToLoc(14)\ns.add(i.getPixel(p.locH + 2, p.locV - 4))\nput s",
+          {{"kPage",
+            "<div style='background: rgb(255, 204, 204) none repeat scroll 0% 0%'>a</div>"
+            "<div style='background: #ccccff url(a.png) no-repeat'>b</div>"
+            "<div style=\"background: url('a b.png') repeat-x yellow\">c</div><div style='background: none'>d</div>"
+            "<span style='background: #00ff00 url(x.png) left top'>green words</span> e"}}),
+      "[rgb(255, 204, 204), rgb(204, 204, 255), rgb(255, 255, 0), rgb(204, 204, 204), rgb(0, 255, 0)]");
+}
+
 // Marked words, as a search result page or a wiki marks a found word, are drawn on yellow, as a browser draws them,
 // or on the background their own style gives, from their first letter to their last. Before, a mark was read as a
 // tag of no meaning and its words drawn on the page's background.

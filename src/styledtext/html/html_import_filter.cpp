@@ -1019,6 +1019,25 @@ std::optional<std::string> attributeColor(std::string_view value) {
   return hex;
 }
 
+// The colour among the words of a background shorthand, as a browser's copy of a page writes it beside its picture
+// and repeat ("rgb(255, 255, 0) none repeat scroll 0% 0%", "#f4f4f4 url(a.png) no-repeat"): the word that is a colour,
+// a parenthesis keeping its blanks; empty where no word is one.
+std::string_view colourOfBackground(std::string_view value) {
+  size_t start = 0;
+  int depth = 0;
+  for (size_t at = 0; at <= value.size(); ++at) {
+    const char c = at < value.size() ? value[at] : ' ';
+    if (c == '(') ++depth;
+    if (c == ')' && depth > 0) --depth;
+    if (depth > 0 || (c != ' ' && c != '\t')) continue;
+    const std::string_view word = value.substr(start, at - start);
+    start = at + 1;
+    if (word.starts_with('#') || word.starts_with("rgb(") || word.starts_with("rgba(") || html_ColorByName(word))
+      return word;
+  }
+  return {};
+}
+
 // The points of a style's font size given as a length.
 std::optional<double> pointsOf(std::string_view value) {
   const std::optional<std::string> pixels = attributeLength(value);
@@ -1091,6 +1110,7 @@ void SteHTMLImportFilter::takeInlineStyle(HtmlTag& tag, std::string_view list, s
     }
     // A colour alone, read as the colour of the text is; a picture, "transparent", "none" or a colour of no alpha
     // gives none.
+    if (property == "background") value = std::string(colourOfBackground(value));
     if ((property == "background-color" || property == "background") &&
         (value.starts_with('#') || value.starts_with("rgb") || html_ColorByName(value))) {
       const std::string_view alpha = trimmed(std::string_view(value).substr(value.find_last_of(",/(") + 1));
