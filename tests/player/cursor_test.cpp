@@ -179,5 +179,27 @@ TEST(Cursors, AMovieInASpriteShowsTheCursorItChoosesUnderThePointer) {
   }
 }
 
+// A sprite of the stage with a cursor of its own shows it under the pointer while a movie plays in another sprite,
+// whether or not the pointer is over that movie too. Before, the movie in the sprite chose the stage's cursor again at
+// each of its frames, so the sprite's cursor and the arrow took turns.
+TEST(Cursors, ASpritesOwnCursorHoldsBesideAMovieInAnotherSprite) {
+  for (const char* nested : {"rect(300, 200, 620, 440)", "rect(0, 0, 320, 240)"}) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("b.vmov", "beginRecording\nupdateFrame\nendRecording"), "");
+    ASSERT_EQ(authorMovieInASprite(bundle,
+                                   std::string("sprite(1).rect = ") + nested +
+                                       "\nsprite(2).member = new(#shape)\nsprite(2).rect = rect(0, 0, 50, 50)",
+                                   {{"kScript", "on startMovie\n  sprite(2).cursor = 4\nend"}}),
+              "");
+    ui_SetMouseLoc({20, 20});
+    HeadlessPlayer player(bundle);
+    for (int tick = 0; tick < 8; ++tick) {
+      player.tick();
+      EXPECT_EQ(ui_GetCursor().id, kCursorWatch) << nested << " " << tick;
+    }
+  }
+  ui_SetMouseLoc({});
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -560,6 +560,13 @@ const ChannelScripts* cursorAt(StageContext& stage, GfxPoint point, bool ownCurs
 }
 
 void evt_ChooseCursor(MovieScriptEnv& env) {
+  // A movie that plays in a sprite has no cursor of its own to show: the movie of the window chooses among its sprites
+  // and theirs, this movie's among them.
+  if (StageContext* own = env.movie->stage; own && own->parent) {
+    const MovieRecord* top = stage_GetTopContext(*own).movie;
+    if (MovieScriptEnv* outer = top ? top->scriptEnv : nullptr; outer && outer != &env) evt_ChooseCursor(*outer);
+    return;
+  }
   StageContext& stage = env.root();
   const ChannelScripts* chosen = channelScriptsOf(stage, 0);
   if (!chosen) return;
