@@ -817,7 +817,7 @@ TEST(PlayedFiles, AFileThatPlayFileCannotPlayIsNamedInTheLog) {
   ASSERT_TRUE(bundle.run("sox -n -r 22050 -b 16 -c 1 tone.wav synth 0.2 sine 440"));
   const std::string notPlayed = ": it is damaged or of a kind that a sound channel does not play";
   const struct {
-    std::string start, log;
+    std::string start, log, lastBusy = "0";
   } cases[] = {
       {"sound(2).playFile(\"gone.wav\")", "gone.wav: the file for sound channel 2 was not found, and nothing plays"},
       {"sound playFile 1, \"words.wav\"",
@@ -827,17 +827,18 @@ TEST(PlayedFiles, AFileThatPlayFileCannotPlayIsNamedInTheLog) {
       {"sound playFile 3, \"\"", "sound channel 3 was given an empty file name to play, and nothing plays"},
       {"sound(17).playFile(\"tone.wav\")",
        "tone.wav: there is no sound channel 17, as there are 16, and nothing plays"},
-      {"sound playFile 17, \"tone.wav\"", "tone.wav: there is no sound channel 17, as there are 16, and nothing plays"},
+      // The command plays a file for a channel past the last on the last free one, and says nothing.
+      {"sound playFile 17, \"tone.wav\"", "", "1"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.start);
-    ASSERT_EQ(
-        authorFrameMovie(bundle, "", "",
-                         {{"kMovie", "on startMovie\n  " + row.start + "\n  put soundBusy(1) + soundBusy(2)\nend"}}),
-        "");
+    ASSERT_EQ(authorFrameMovie(bundle, "", "",
+                               {{"kMovie", "on startMovie\n  " + row.start +
+                                               "\n  put [soundBusy(1) + soundBusy(2), soundBusy(16)]\nend"}}),
+              "");
     const auto [output, log] = playWithLog(bundle, 2);
-    EXPECT_EQ(output, "0");
-    EXPECT_EQ(log, row.log + "\n");
+    EXPECT_EQ(output, "[0, " + row.lastBusy + "]");
+    EXPECT_EQ(log, row.log.empty() ? "" : row.log + "\n");
   }
 }
 

@@ -428,6 +428,8 @@ class CSoundScript final : public ScriptClass<CSoundScript, IZunNotificationClie
     }
     if (is("playFile")) {
       if (args.size() != 3) return kErrWrongArguments;
+      // The sound command plays a file for a channel past the last on a free channel of its own choosing.
+      if (const int channels = snd_GetChannelCount(); channels > 0 && number > channels) return kErrFailed;
       std::string file;
       if (const ZunResult result = utils().ValueToString(args[2], file); failed(result)) return result;
       return object->PlayFile(file);
