@@ -28,7 +28,8 @@ TEST(ValueClasses, RectsAndPoints) {
       {"r = rect(1, 1, 1, 7); r.deleteOne(1); r.deleteOne(1); put r.bottom, r.offset(0, 0); r.bottom = 5; put r",
        "0 rect(1, 7, 0, 0) | rect(1, 7, 0, 5)"},
       // A method read as a property is the method called: the list's own, not the language's max of one value.
-      {"put rect(1, 2, 3, 4).count, point(1, 2).max, [3, 1].max, [#a: 5, #b: 2].min, [3, 1].getLast", "4 2 3 2 1"},
+      {"put rect(1, 2, 3, 4).count, point(1, 2).max, [3, 1].max, [#a: 5, #b: 2].min, [3, 1].getLast, [].max",
+       "4 2 3 2 1 []"},
       {"put rect(0, 0, 1, 1).getaProp(#width)", "error 55"},
       {"put rect(0, 0, 1, 1).intersect(5)", "error 14"},
       {"put point(#a, 1)", "error 7"},

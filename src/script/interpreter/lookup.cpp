@@ -74,8 +74,9 @@ bool zvq_AnswerMissingProperty(ScriptCall& call) {
   // A list, a rect or a point answers its own methods, as it does when they are called: [3, 1].max is 3, as max([3, 1])
   // is, where the language's max of one value would be the list.
   const ScriptValue& self = call[1];
-  if ((val_AsList(self) || val_AsPropList(self)) && self.object()->respondsTo(call.vm, call.message))
-    return offerToFirstArgument(call);
+  if ((val_AsList(self) || val_AsPropList(self)) && self.object()->respondsTo(call.vm, call.message) &&
+      offerToFirstArgument(call))
+    return true;
   if (callAnyMovieHandler(call, nullptr)) return true;
   const VmGlobals& globals = call.vm.globals;
   if (const ScriptValue* method = globals.methodObjects.find(call.message); method && method->isObject()) {
