@@ -2681,6 +2681,29 @@ void expectPandocReadsEachExportAsItsPage(
   }
 }
 
+// Filled lines, as a page's division, paragraph or heading fills them, are exported in a division whose style gives the
+// fill, aligned lines in one that aligns them too, with the blank line after them outside it: pandoc reads the fills,
+// and the export reads back with the fills and the blank lines the page gave. Before, no fill was written, so a page
+// read, exported and read again lost every background.
+TEST(HtmlDocuments, AnExportKeepsTheFillOfItsLines) {
+  constexpr std::pair<const char*, const char*> kCases[] = {
+      {"<div style='background-color: #CCFFCC'>one<br>two</div><p>after</p>",
+       "::: {style=\"background-color: #CCFFCC\"}\none\\\ntwo\n:::\n\nafter\n"},
+      {"<p style='background:#ffcccc'>a</p><p style='background:#ffcccc;text-align:center'>b</p>"
+       "<h2 style='background:#ccffcc'>H</h2><p>x</p>",
+       "::: {style=\"background-color: #FFCCCC\"}\na\n:::\n\n::: {align=\"center\" style=\"background-color: "
+       "#FFCCCC\"}\n"
+       "b\n:::\n\n::: {style=\"background-color: #CCFFCC\"}\n## H\n:::\n\nx\n"},
+      {"<blockquote><p style='background:#ccccff'>a</p><p>b</p></blockquote>",
+       "> ::: {style=\"background-color: #CCCCFF\"}\n> a\n> :::\n>\n> b\n"},
+  };
+  for (const auto& [page, markdown] : kCases)
+    EXPECT_EQ(
+        readByPandocFromItsExport(page, "[n.text = m.text, n.rtf = m.rtf, k.html = n.html, m.rtf contains \"cbpat\"]"),
+        markdown)
+        << page;
+}
+
 // A line of an item after its first under a single line end, as a line break, a division or the words after a list
 // inside the item leave it, is exported as a line break in the item: the page reads back with the lines it had, and the
 // other program reads them in the item. Before, the export wrote a paragraph there, which reads as a blank line more.

@@ -81,6 +81,16 @@ const char* alignWord(int64_t alignment) {
   }
 }
 
+// A cell or row colour as a page writes it: the colour is kept with red in its low byte.
+std::string pageColor(int64_t color) {
+  return fmt::format("#{:02X}{:02X}{:02X}", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+// A paragraph's fill, which its division's style writes; none in a table, whose row keeps its colour there.
+int64_t fillOf(const SteParagraphRecord& paragraph) {
+  return paragraph.isTable() ? 0 : paragraph.tableBlock[kTableShading];
+}
+
 std::string_view wordAt(std::string_view list, int16_t code) {
   size_t at = 0;
   for (int16_t i = 1; i < code; ++i) at = list.find(' ', at) + 1;
@@ -347,9 +357,10 @@ void SteHTMLExportFilter::closeClass(int64_t htmlClass, bool keepQuotation) {
   const auto endInside = [&] {
     const auto closeListsTo = [&](size_t count) {
       if (openLists_.size() <= count) return;
-      if (alignWord(alignment_)) {
+      if (blockLookOpen()) {
         closeAlignment();
         alignment_ = kAlignLeft;
+        fill_ = 0;
       }
       closeLists(static_cast<int64_t>(count));
       quotationClosedLists_ = true;
@@ -456,15 +467,17 @@ void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_
       if (divisionInQuotation_ && previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote)) {
         closeAlignment();
         alignment_ = kAlignLeft;
+        fill_ = 0;
       }
       closeClass(previousClass_, quotationHeld_ && (htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) ||
                                                     blockInQuotation(htmlClass, *runParagraph_)));
     }
     // A reader takes the lines after a quotation for left-aligned ones: the alignment open around the quotation ends
     // with it, and a line after it that keeps that alignment says it again.
-    if (previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) && !inTable_ && alignWord(alignment_)) {
+    if (previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) && !inTable_ && blockLookOpen()) {
       closeAlignment();
       alignment_ = kAlignLeft;
+      fill_ = 0;
     }
     blockClosedInCell_ = inTable_ && ((previousClass_ >= static_cast<int64_t>(HtmlClass::Heading1) &&
                                        previousClass_ <= static_cast<int64_t>(HtmlClass::Heading6)) ||
@@ -478,9 +491,9 @@ void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t
   // A quotation ends a paragraph open around it, where a division holds it: the lines it shares the alignment with
   // go on in one.
   if (classChanged && htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) && !inTable_ && !alignedByDivision_) {
-    if (const char* align = alignWord(alignment_)) {
+    if (blockLookOpen()) {
       closeAlignment();
-      PutString(fmt::format("<{} align=\"{}\">", kDivisionTag, align));
+      PutString(divisionOpening(alignment_, fill_));
       PutByte(kCr);
       alignedByDivision_ = true;
     }
@@ -662,12 +675,23 @@ void SteHTMLExportFilter::closeListsHere() {
     closeTagsFrom(0);
     reopenTags_ = true;
   }
-  if (alignWord(alignment_)) {
+  if (blockLookOpen()) {
     closeAlignment();
     alignment_ = kAlignLeft;
+    fill_ = 0;
   }
   closeLists(0);
 }
+
+// The tag of a division that aligns or fills the lines in it.
+std::string SteHTMLExportFilter::divisionOpening(int16_t alignment, int64_t fill) {
+  std::string opening = fmt::format("<{}", kDivisionTag);
+  if (const char* align = alignWord(alignment)) opening += fmt::format(" align=\"{}\"", align);
+  if (fill != 0) opening += fmt::format(" style=\"background-color: {}\"", pageColor(fill));
+  return opening + ">";
+}
+
+bool SteHTMLExportFilter::blockLookOpen() const { return alignWord(alignment_) != nullptr || fill_ != 0; }
 
 void SteHTMLExportFilter::closeAlignment() {
   divisionInQuotation_ = false;
@@ -698,9 +722,10 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
       closeClass(previousClass_, true);
       previousClass_ = 0;
     }
-    if (alignWord(alignment_)) {
+    if (blockLookOpen()) {
       closeAlignment();
       alignment_ = kAlignLeft;
+      fill_ = 0;
     }
     // Quotations that close here close from the inside out, each after the lists opened inside it: a list in a
     // quotation in an item ends before that quotation does, and the item's list goes on.
@@ -725,7 +750,8 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   // Lists, items and alignment are blocks, which no character tag may hold open across: those open close before
   // them and open again with the text after them.
   const bool blocks = static_cast<int64_t>(openLists_.size()) != place.keptLists ||
-                      static_cast<int64_t>(openLists_.size()) < level || paragraph.alignment != alignment_ || level > 0;
+                      static_cast<int64_t>(openLists_.size()) < level || paragraph.alignment != alignment_ ||
+                      (level == 0 ? fillOf(paragraph) : 0) != fill_ || level > 0;
   if (blocks && (!openTags_.empty() || sourceLinkOpen_)) {
     closeTagsFrom(0);
     reopenTags_ = true;
@@ -734,9 +760,10 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   // reader would otherwise end it at the list's tag and take its late closing tag for an empty paragraph.
   const bool listsChange =
       static_cast<int64_t>(openLists_.size()) != place.keptLists || static_cast<int64_t>(openLists_.size()) < level;
-  if (listsChange && alignWord(alignment_)) {
+  if (listsChange && blockLookOpen()) {
     closeAlignment();
     alignment_ = kAlignLeft;
+    fill_ = 0;
   }
   listsClosed_ =
       static_cast<int64_t>(openLists_.size()) > place.keptLists || std::exchange(quotationClosedLists_, false);
@@ -763,15 +790,18 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
     if (place.indentOnly && static_cast<int64_t>(openLists_.size()) < level) tag(HtmlStyleTag::Dd);
   }
   const bool afterLineBreak = std::exchange(afterLineBreak_, false);
-  const bool alignmentChanges = paragraph.alignment != alignment_;
+  // A list's lines keep no fill of their own: a division between a list's tag and its items' would cross them.
+  const int64_t fill = level == 0 && openLists_.empty() ? fillOf(paragraph) : 0;
+  const bool alignmentChanges = paragraph.alignment != alignment_ || fill != fill_;
   if (alignmentChanges) {
-    if (alignWord(alignment_)) closeAlignment();
-    if (const char* align = alignWord(paragraph.alignment)) {
+    if (blockLookOpen()) closeAlignment();
+    if (const char* align = alignWord(paragraph.alignment); align || fill != 0) {
       // After a single line end a paragraph would read as a blank line before the aligned lines, where a
       // division aligns them with none; and a list's item or a quotation ends a paragraph open before it, where a
       // division holds them.
-      alignedByDivision_ =
-          afterLineBreak || !openLists_.empty() || htmlClass == static_cast<int64_t>(HtmlClass::Blockquote);
+      // A fill is a division's, whose lines and the empty lines between them it fills.
+      alignedByDivision_ = afterLineBreak || !openLists_.empty() ||
+                           htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) || fill != 0;
       if (alignedByDivision_) {
         // An aligned line of a quotation is aligned inside it: a quotation whose first line is aligned opens before
         // the division, and the division ends before the quotation does, as its later lines or a block in it may be
@@ -784,7 +814,7 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
           settleInnerQuotations(quotationDepth(paragraph, htmlClass) - 1);
           divisionInQuotation_ = true;
         }
-        PutString(fmt::format("<{} align=\"{}\">", kDivisionTag, align));
+        PutString(divisionOpening(paragraph.alignment, fill));
         PutByte(kCr);
       } else {
         attribute("align", align);
@@ -792,6 +822,7 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
       }
     }
     alignment_ = paragraph.alignment;
+    fill_ = fill;
   }
   if (!openLists_.empty()) {
     // After text, a line end before the mark would read as a blank at the item's end.
@@ -840,14 +871,7 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   }
 }
 
-namespace {
-
-// A cell or row colour as a page writes it: the colour is kept with red in its low byte.
-std::string pageColor(int64_t color) {
-  return fmt::format("#{:02X}{:02X}{:02X}", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void SteHTMLExportFilter::openRow(const SteParagraphRecord& paragraph) {
   // A row keeps its colour, or its table's, under the cells that give none.
@@ -1074,9 +1098,10 @@ bool SteHTMLExportFilter::OutputTextRun() {
     // A list inside a quotation stands in it: the quotation begins before the list, after the blocks that end here.
     if (!nextRow && !inTable_ && previousClass_ != htmlClass && !quotationHeld_ &&
         listInQuotation(paragraph, htmlClass, runStart_) && listPlace(paragraph, htmlClass).keptLists == 0) {
-      if (alignWord(alignment_)) {
+      if (blockLookOpen()) {
         closeAlignment();
         alignment_ = kAlignLeft;
+        fill_ = 0;
       }
       listsClosed_ = !openLists_.empty();
       closeLists(0);
@@ -1241,6 +1266,26 @@ bool SteHTMLExportFilter::OutputTextRun() {
             } else if (definitionAfter()) {
               blankOpensDefinition_ = true;
             } else {
+              // A blank line of another fill than the lines before stands outside their division, or in one of its
+              // own, as the lines after it may be.
+              const auto& blankFormat = ste_ParagraphFormatAtOffset(document(), blankLine);
+              const bool quoted = divisionInQuotation_ || htmlClass == static_cast<int64_t>(HtmlClass::Blockquote);
+              if (const int64_t blankFill = fillOf(blankFormat); blankFill != fill_ && openLists_.empty() &&
+                                                                 !inTable_ && (fill_ == 0 || alignedByDivision_) &&
+                                                                 (blankFill == 0 || !quoted)) {
+                if (!openTags_.empty() || sourceLinkOpen_) {
+                  closeTagsFrom(0);
+                  reopenTags_ = true;
+                }
+                if (blockLookOpen()) closeAlignment();
+                alignment_ = blankFill != 0 ? blankFormat.alignment : int16_t{kAlignLeft};
+                fill_ = blankFill;
+                if (blankFill != 0) {
+                  PutString(divisionOpening(alignment_, fill_));
+                  PutByte(kCr);
+                  alignedByDivision_ = true;
+                }
+              }
               // A paragraph ends the aligned one open, where a reader takes it up without its alignment: it says
               // the alignment again. A division's goes on around it.
               if (const char* align = alignWord(alignment_); align && !alignedByDivision_) attribute("align", align);
@@ -1433,7 +1478,7 @@ int16_t SteHTMLExportFilter::FinishExport() {
     tag(HtmlTableTag::Tr, true, true);
   }
   if (inTable_) tag(HtmlTableTag::Table, true, true);
-  if (alignWord(alignment_)) closeAlignment();
+  if (blockLookOpen()) closeAlignment();
   closeLists(0);
   tag(HtmlStructureTag::Body, true, true);
   tag(HtmlStructureTag::Html, true, true);

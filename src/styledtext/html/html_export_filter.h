@@ -126,12 +126,15 @@ class SteHTMLExportFilter : public SteExportFilter {
   int64_t blockLineEndInCell_ = -1;  // the offset after the line end that a block closed in a cell ends its line with
   std::vector<int16_t> openLists_;   // the kinds of the open list levels
   int16_t alignment_ = 0;
+  int64_t fill_ = 0;                   // the fill of the open division, 0 for none
   bool alignedByDivision_ = false;     // the open alignment's tag is a division's, not a paragraph's
   bool divisionInQuotation_ = false;   // that division stands inside the quotation open around it
   bool afterLineBreak_ = false;        // the last line end was written as a single break
   bool blockEndedLine_ = false;        // a table or a rule just ended its line, and nothing came after it
   int64_t blankBeforeQuotation_ = -1;  // where an empty line above a quotation begins, its end written already
   void closeAlignment();
+  bool blockLookOpen() const;  // a division or an aligned paragraph is open
+  static std::string divisionOpening(int16_t alignment, int64_t fill);
   bool atParagraphStart_ = true;
   bool inTable_ = false;
   int64_t tableId_ = 0;  // of the rows of the open table
