@@ -212,6 +212,9 @@ struct SpriteRecord {
   GfxQuad quad{};
   bool rectMode = true;  // upright: drawn into `rect`, not onto `quad`
   GfxRect drawnRect{};   // `rect` grown by the filters
+  // In a copy drawn into its filters' image, where that image's corner lies on the stage: its `rect` was moved by
+  // minus this.
+  GfxPoint drawnApart{};
 
   // Inks.
   InkParams inkParams;

@@ -533,7 +533,9 @@ TEST(FieldSprites, AFieldWithoutABoxMixesItsLettersEdgesOnce) {
 // colours, and leave their edges as they are. Before, the field being typed in showed at full strength and on a white
 // box, and then a box in add or subtract pin ink came out a level lighter in each channel than the field's own; a field
 // in lighten or darken ink not being typed in showed its letters' edges darker than they are, their coverage counted
-// twice, and one being typed in showed them in their own colour, as did one in reverse, ghost or a not ink.
+// twice, and one being typed in showed them in their own colour, as did one in reverse, ghost or a not ink; and a field
+// given a filter showed its box and text, while typed into, as far up and left of its place as its filters reach past
+// it.
 TEST(FieldSprites, AFieldLooksTheSameWhileItIsTypedInto) {
   const struct {
     const char* setting;  // of both sprites, a few apart by "; "
@@ -557,7 +559,8 @@ TEST(FieldSprites, AFieldLooksTheSameWhileItIsTypedInto) {
                 {"ink = 40", 1},
                 {"ink = 41", 1},
                 {"ink = 40; bgColor = rgb(255, 128, 0); color = rgb(0, 60, 80)", 1},
-                {"ink = 41; bgColor = rgb(255, 128, 0); color = rgb(0, 60, 80)", 1}};
+                {"ink = 41; bgColor = rgb(255, 128, 0); color = rgb(0, 60, 80)", 1},
+                {"filterList.add(filter(#DropShadowFilter, [#distance: 5]))", 1}};
   for (const auto& [setting, columns, exact] : kCases) {
     SCOPED_TRACE(setting);
     const std::string framed = "m.border = 1\nm.editable = 1\nm.color = rgb(0, 0, 200)\n";

@@ -64,10 +64,10 @@ void forgetCaret(StageContext& stage) {
   stage.movie->editing = {};
 }
 
-// The editor and the caret lie over the window, where it shows the field, also while a filter has the field's movie
-// laid out to be drawn into an image of its own.
-GfxRect inWindow(const StageContext& stage, const GfxRect& box) {
-  GfxPoint apart;
+// The editor and the caret lie over the window, where it shows the field, also while a filter has the field, or its
+// movie, laid out to be drawn into an image of its own.
+GfxRect inWindow(const StageContext& stage, const SpriteRecord& sprite, const GfxRect& box) {
+  GfxPoint apart = -sprite.drawnApart;
   for (const StageContext* level = &stage; level; level = level->parent) apart = apart + level->laidApart;
   return box.offset(-apart);
 }
@@ -251,7 +251,7 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
   const FieldData& field = member.data<FieldData>();
   const GfxPoint apart = at - sprite.rect.topLeft();
   const GfxRect box = spr_GetFieldTextRect(sprite, member).offset(apart);
-  if (showsCaret(stage, sprite)) updateCaret(stage, *text, field, inWindow(stage, box.offset(-apart)));
+  if (showsCaret(stage, sprite)) updateCaret(stage, *text, field, inWindow(stage, sprite, box.offset(-apart)));
 
   const bool editing = hasFocus(stage, sprite);
   // Over its shadow the text leaves out only the background, as the shadow does.
@@ -267,7 +267,7 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
   if (!gfx_ClipPortToRect(port, box)) return;
   if (editing) {
     fld_DrawEdited(
-        *text, inWindow(stage, box.offset(-apart)).topLeft(), box.height(), *stage.movie->scriptEnv,
+        *text, inWindow(stage, sprite, box.offset(-apart)).topLeft(), box.height(), *stage.movie->scriptEnv,
         {.opacity = opacityOf(sprite.inkParams),
          .background = paintsBackground(sprite, member),
          .mix = mixOf(sprite.inkParams),

@@ -117,6 +117,7 @@ void drawAtOrigin(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
   moved.ink = static_cast<uint8_t>(SpriteInk::Copy);
   moved.inkParams.ink = Ink::Copy;
   moved.rect = sprite.rect.offset(-origin);
+  moved.drawnApart = origin;
   geo_OffsetQuad(moved.quad, -static_cast<double>(origin.x), -static_cast<double>(origin.y));
   // A pattern keeps its place on the stage.
   port.context().state().cellOrigin = -origin;
