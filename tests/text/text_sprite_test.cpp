@@ -2399,6 +2399,42 @@ TEST(TextSprites, ShowTheBoxAroundTheLastParagraphWhole) {
   }
 }
 
+// A positive line spacing in rich text is the least height of a line, as word processors write "at least": a line
+// of 48-point words in a paragraph of at least 24 points is as high as its words make it (67 of DejaVu Sans), and the
+// line after it 24, so the second line stands under the first, on a sprite at (20, 40), and not over it. A negative
+// spacing is every line's height. The spacing reads back from the export and from the saved movie. Before, both
+// were read as exact, so the second line began 24 below the first and the larger words stood over it.
+TEST(TextSprites, DrawALineTallerThanItsLeastSpacingWhole) {
+  struct Case {
+    const char* spacing;
+    const char* words;
+    int height;
+  };
+  const Case cases[] = {
+      {R"(\sl480\slmult0)", R"(small {\fs96 BIG} word\par next})", 91},
+      {R"(\sl-480\slmult0)", R"(small {\fs96 BIG} word\par next})", 48},
+      {R"(\sl480\slmult0)", R"(small word\par next})", 48},
+  };
+  for (const Case& test : cases) {
+    const std::string setUp =
+        fmt::format("m.rtf = \"{{\\rtf1\\ansi{{\\fonttbl{{\\f0 DejaVu Sans;}}}}\\f0\\fs24\\pard{} {}\"\nm.width = 400",
+                    test.spacing, test.words);
+    EXPECT_EQ(authored("m = new(#text)\n" + setUp +
+                       "\nn = new(#text)\nn.rtf = m.rtf\nput m.height, n.height, m.fixedLineSpace"),
+              fmt::format("{0} {0} 24", test.height))
+        << test.spacing << test.words;
+    TestBundle bundle;
+    authorTextMovie(bundle, setUp);
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    const Frame frame = player.engine().window().contents();
+    // The second line's words, in its own rows below the first line.
+    const int second = test.height == 91 ? 67 : 24;
+    EXPECT_GT(countPixels(frame, {20, 40 + second, 120, 40 + test.height}, inked), 20) << test.spacing << test.words;
+    EXPECT_EQ(countPixels(frame, {0, 40 + test.height, 640, 480}, inked), 0) << test.spacing << test.words;
+  }
+}
+
 // The room above a text's first line is part of its height. With 10 points of room above each paragraph, lines of
 // 12 points of DejaVu Sans lie 10 to 27 and 37 to 54 below the sprite's top at 40, so the descenders of "jpqy" reach
 // to about 92, and the box, 54 high, shows them. Before, the height was measured from the first line's top, 10 short,

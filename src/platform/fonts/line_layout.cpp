@@ -571,7 +571,8 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     const double ruled =
         holdsTable ? std::max(std::floor(ascent + 0.5) + std::floor(std::abs(descent) + 0.5) + fontGap, runHeight)
                    : std::max(ruledLineHeight(ascent, descent, leading), runHeight);
-    double height = style.fixedLineHeight > 0 ? style.fixedLineHeight : ruled * style.lineSpacingFactor;
+    double height = style.fixedLineHeight > 0 ? style.fixedLineHeight
+                                              : std::max(ruled * style.lineSpacingFactor, style.leastLineHeight);
     // A table in a cell cut to a fixed line height would stand over the lines above it, out of its cell.
     height = std::max(height, tableHeight);
     LineBox box;

@@ -111,6 +111,7 @@ struct LineParagraphStyle {
   double rightIndent = 0;
   double firstIndent = 0;      // relative to the left indent
   double fixedLineHeight = 0;  // 0: as high as its fonts make it
+  double leastLineHeight = 0;  // a line lower than its fonts make it is raised to this
   double lineSpacingFactor = 1;
   LineSmoothing smoothing = LineSmoothing::Gray;
   LineHinting hinting = LineHinting::None;

@@ -157,7 +157,7 @@ struct SteParagraphRecord {
   int64_t firstIndent = 0;  // relative to leftIndent
   int64_t lineSpacing2 = 0;
   int64_t lineLeading = 0;
-  int64_t lineSpacing1 = 0;
+  int64_t lineSpacing1 = 0;  // the height of every line; below 0, the least height, which taller text passes
   int64_t paraValue2 = 0;
   int64_t spaceBefore = 0;
   int64_t spaceAfter = 0;

@@ -367,7 +367,9 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
         p.lineLeading = std::max<int64_t>(std::abs(u) - (groupStyle_.pointSize >> 16), 0);
         p.lineSpacing1 = 0;
       } else {
-        p.lineSpacing1 = std::abs(u);
+        // A negative spacing is the height of every line; a positive one the least, which a line of taller text
+        // passes, as word processors write "at least".
+        p.lineSpacing1 = -u;
       }
       lineSpacingTwips_ = word.number;
       basedOnMask_.clear(f::lineSpacing1);

@@ -1,5 +1,6 @@
 // Paragraph formats of the text engine object.
 #include <algorithm>
+#include <cstdlib>
 
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/layout/invalidation.h"
@@ -43,7 +44,8 @@ ZunResult CZunTextParagraphs::GetLineSpacing(const TextRange* range, int32_t& ki
   SteParagraphMask mask;
   const SteParagraphRecord format = t.formatOver(range, mask);
   // Kind 1 is a fixed spacing, kind 2 a proportional one; a uniform fixed spacing that is not 0 wins.
-  const int64_t fixed = format.lineSpacing1, proportional = format.lineSpacing2;
+  // A least spacing, held as a negative height, reads as its height.
+  const int64_t fixed = std::abs(format.lineSpacing1), proportional = format.lineSpacing2;
   const bool fixedUniform =
       mask.has(paragraph_field::lineSpacing1) && (fixed != 0 || !mask.has(paragraph_field::lineSpacing2));
   const bool proportionalUniform = mask.has(paragraph_field::lineSpacing2);

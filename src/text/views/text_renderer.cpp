@@ -151,9 +151,12 @@ LineParagraphStyle paragraphStyleOf(const SteParagraphRecord& format, double wid
   style.rightIndent = right;
   style.firstIndent = first - left;
   // A fixed line spacing is the height of every line, in points; a proportional one, kept in 16.16 fixed point,
-  // multiplies the height that the line's fonts give it (1.0 is single spacing). The fixed one wins.
+  // multiplies the height that the line's fonts give it (1.0 is single spacing). The fixed one wins; a negative one
+  // is the least height of a line, which a line of taller text passes.
   if (format.lineSpacing1 > 0)
     style.fixedLineHeight = static_cast<double>(format.lineSpacing1);
+  else if (format.lineSpacing1 < 0)
+    style.leastLineHeight = -static_cast<double>(format.lineSpacing1);
   else if (format.lineSpacing2 > 0)
     style.lineSpacingFactor = static_cast<double>(format.lineSpacing2) / 65536.0;
   for (int i = 0; i < std::clamp<int>(format.tabCount, 0, kMaxTabs); ++i) {
