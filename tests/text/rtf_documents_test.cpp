@@ -374,6 +374,44 @@ put lines)";
                 "a\nb\tc\nx\ny\n"}});
 }
 
+// Cells merged down a column, as word processors write a cell over rows (\clvmgf, then \clvmrg in each row below),
+// stay a cell of each row, the words in the first, but are drawn as one: no line between the first and the one
+// merged into it, where the column beside them keeps its lines, and the export writes the cells without those sides:
+// of the eight cells, six with a top and seven with a bottom.
+// Of three rows merged, the line between the second and the third is that of the second's bottom alone. Before, each
+// merged cell was drawn as a cell of its own, boxed, with a line between it and the cell above.
+TEST(RtfDocuments, CellsMergedDownAreDrawnAsOne) {
+  TempFolder folder;
+  folder.write("merged.rtf", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0)"
+                             R"(\trowd\clvmgf\cellx2000\cellx4000\pard\intbl Tall\cell One\cell\row)"
+                             R"(\trowd\clvmrg\cellx2000\cellx4000\pard\intbl\cell Two\cell\row)"
+                             R"(\trowd\clvmrg\cellx2000\cellx4000\pard\intbl\cell Three\cell\row)"
+                             R"(\trowd\cellx2000\cellx4000\pard\intbl A\cell B\cell\row\pard After\par})");
+  AuthoringSession session;
+  // The rows of the grey lines across the first column, and across the second.
+  constexpr std::string_view kLinesAcross = R"(img = m.image
+repeat with x in [50, 150]
+  ys = []
+  repeat with y = 0 to 90
+    if img.getPixel(x, y) = rgb(128, 128, 128) then ys.add(y)
+  end repeat
+  put ys
+end repeat
+sides = []
+repeat with side in ["\clbrdrt", "\clbrdrb"]
+  r = m.rtf
+  n = 0
+  repeat while offset(side, r) > 0
+    n = n + 1
+    r = r.char[offset(side, r) + 1..r.length]
+  end repeat
+  sides.add(n)
+end repeat
+put sides)";
+  EXPECT_EQ(imported(session, folder / "merged.rtf", "put m.text\n" + std::string(kLinesAcross)),
+            "\"Tall\tOne\n\tTwo\n\tThree\nA\tB\nAfter\n\"\n[0, 45, 68, 69]\n[0, 22, 23, 45, 46, 68, 69]\n[6, 7]");
+}
+
 // A word processor writes a table within a cell as paragraphs of a deeper level whose rows are each defined after
 // their cells, and a paragraph for readers that know no such tables. Each is read as a table within its cell, as a
 // page's is: a strict parser reads from the member's page the tables, rows, cells and words that it reads from the

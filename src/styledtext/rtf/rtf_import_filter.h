@@ -151,6 +151,7 @@ class SteRTFImportFilter : public SteImportFilter {
   void dropLastOutput(uint8_t byte);
   int16_t BeginPicture(bool object);
   int16_t ReadPictureData();
+  void mergeDown(int64_t slot);
   SteTabRecord& definedCell();
   SteTabRecord& textCell();
   // The paragraph that \pard begins: the document's first format, with the document's tab distance.
@@ -288,6 +289,13 @@ class SteRTFImportFilter : public SteImportFilter {
   int64_t spansAdded_ = 0;
   int64_t cellsEnded_ = 0;
   bool mergeNext_ = false;
+  // The cell being defined is the first of cells merged down its column (\clvmgf), or one merged into the cell above
+  // it (\clvmrg), so that the side between them is no border. In a row that has such a cell, each cell holds the
+  // sides added to every cell itself (`foldedBorders_`), and the row adds none.
+  bool mergedDownFrom_ = false;
+  bool mergedDown_ = false;
+  bool rowMergesDown_ = false;
+  int64_t foldedBorders_ = 0;
   int64_t cellParagraphEnd_ = -1;  // the text position after the line feed of a paragraph's end within a cell
   int64_t lineSpacingTwips_ = 0;
   int64_t tabInterval_ = 0;  // the document's distance between the tab stops no paragraph sets; 0 when it gives none //

@@ -458,6 +458,7 @@ int16_t SteRTFImportFilter::beginRow() {
     mergedCells_.reset();
     spansAdded_ = 0;
     mergeNext_ = false;
+    mergedDownFrom_ = mergedDown_ = rowMergesDown_ = false;
   }
   rowRecord_ = plainParagraph();
   // The row takes the indents given for what follows; those of a paragraph that ended before it, which last until a
@@ -563,6 +564,25 @@ int16_t SteRTFImportFilter::endNestedRow() {
   return 1;
 }
 
+// Cells merged down a column stay a cell of each row, drawn as one: the first has no bottom side, those merged into
+// it no top side. The sides that the row adds to every cell would draw them again, so once a row has such a cell,
+// each of its cells holds those sides itself, as it is drawn, and the row adds none.
+void SteRTFImportFilter::mergeDown(int64_t slot) {
+  const auto fold = [&](int64_t c) {
+    int64_t& sides = rowRecord_.tabs[static_cast<size_t>(c)].tabLeader;
+    sides = (sides != 0 ? sides : rowRecord_.tableBlock[kTableBorderFlags]) | foldedBorders_;
+  };
+  if (!rowMergesDown_) {
+    rowMergesDown_ = true;
+    foldedBorders_ = std::exchange(rowRecord_.tableBlock[kTableAddedBorders], 0);
+    for (int64_t c = 0; c < slot; ++c) fold(c);
+  }
+  fold(slot);
+  int64_t& sides = rowRecord_.tabs[static_cast<size_t>(slot)].tabLeader;
+  if (mergedDownFrom_) sides &= ~(int64_t{0xFF} << 24);
+  if (mergedDown_) sides &= ~(int64_t{0xFF} << 16);
+}
+
 int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
   const int16_t u = TwipsToUnits(number, false);
   int64_t& cells = rowRecord_.tableBlock[kTableColumns];
@@ -616,7 +636,9 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
           rowRecord_.tabs[static_cast<size_t>(slot)].tabPosition = width;
           if (rowRecord_.tableBlock[1] == 0) rowRecord_.tableBlock[1] = width;
           rowRecord_.tabCount = static_cast<int16_t>(slot + 1);
+          if ((mergedDownFrom_ || mergedDown_ || rowMergesDown_) && tableLevels_.empty()) mergeDown(slot);
         }
+        mergedDownFrom_ = mergedDown_ = false;
         ++cells;
       }
       return 0;
@@ -648,6 +670,8 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
       }
       return 0;
     case RtfTable::Clmrg: mergeNext_ = true; return 0;
+    case RtfTable::Clvmgf: mergedDownFrom_ = true; return 0;
+    case RtfTable::Clvmrg: mergedDown_ = true; return 0;
     case RtfTable::Intbl:
       groupParagraph_ = rowRecord_;
       ++tableParagraphs_;

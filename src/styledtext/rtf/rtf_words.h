@@ -208,8 +208,8 @@ enum class RtfCharacter : uint16_t {
 };
 
 inline constexpr std::string_view kRtfTableWords =
-    "cell cellx clbrdrb clbrdrl clbrdrr clbrdrt clcbpat clmgf clmrg clshdng intbl itap nestcell nestrow nonesttables "
-    "row "
+    "cell cellx clbrdrb clbrdrl clbrdrr clbrdrt clcbpat clmgf clmrg clshdng clvmgf clvmrg intbl itap nestcell nestrow "
+    "nonesttables row "
     "trbrdrb trbrdrh trbrdrl trbrdrr trbrdrv trbrdrt trgaph trhdr trkeep trleft trqc trql trqr trrh ";
 enum class RtfTable : uint16_t {
   Cell = 1,
@@ -222,26 +222,28 @@ enum class RtfTable : uint16_t {
   Clmgf = 8,
   Clmrg = 9,
   Clshdng = 10,
-  Intbl = 11,
-  Itap = 12,
-  Nestcell = 13,
-  Nestrow = 14,
-  Nonesttables = 15,
-  Row = 16,
-  Trbrdrb = 17,
-  Trbrdrh = 18,
-  Trbrdrl = 19,
-  Trbrdrr = 20,
-  Trbrdrv = 21,
-  Trbrdrt = 22,
-  Trgaph = 23,
-  Trhdr = 24,
-  Trkeep = 25,
-  Trleft = 26,
-  Trqc = 27,
-  Trql = 28,
-  Trqr = 29,
-  Trrh = 30,
+  Clvmgf = 11,  // the first of cells merged down their column
+  Clvmrg = 12,  // a cell merged into the one above it
+  Intbl = 13,
+  Itap = 14,
+  Nestcell = 15,
+  Nestrow = 16,
+  Nonesttables = 17,
+  Row = 18,
+  Trbrdrb = 19,
+  Trbrdrh = 20,
+  Trbrdrl = 21,
+  Trbrdrr = 22,
+  Trbrdrv = 23,
+  Trbrdrt = 24,
+  Trgaph = 25,
+  Trhdr = 26,
+  Trkeep = 27,
+  Trleft = 28,
+  Trqc = 29,
+  Trql = 30,
+  Trqr = 31,
+  Trrh = 32,
 };
 
 inline constexpr std::string_view kRtfInfoWords =
