@@ -2704,6 +2704,17 @@ TEST(HtmlDocuments, AnExportKeepsTheFillOfItsLines) {
         << page;
 }
 
+// Words right above or at the end of an aligned or filled division end their line with the division's tag, as a
+// quotation's words do: pandoc reads no hard break after them. Before, a line break was written before the tag.
+TEST(HtmlDocuments, ADivisionsTagEndsTheLineBeforeIt) {
+  constexpr const char* kPages[] = {
+      "<p>before</p><div align=center>one<br>two</div>after<div align=right>y</div>tail",
+      "<p>x</p><div style='background-color: #CCFFCC'>f<br>g</div>y",
+      "a<div align=center><b>bold</b> <i>it</i></div><div align=right>r</div>z",
+  };
+  expectPandocReadsEachExportAsItsPage(kPages);
+}
+
 // A line of an item after its first under a single line end, as a line break, a division or the words after a list
 // inside the item leave it, is exported as a line break in the item: the page reads back with the lines it had, and the
 // other program reads them in the item. Before, the export wrote a paragraph there, which reads as a blank line more.

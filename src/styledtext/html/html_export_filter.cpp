@@ -693,6 +693,21 @@ std::string SteHTMLExportFilter::divisionOpening(int16_t alignment, int64_t fill
 
 bool SteHTMLExportFilter::blockLookOpen() const { return alignWord(alignment_) != nullptr || fill_ != 0; }
 
+// Whether the paragraph at the offset opens or ends a division of its own look, outside lists, quotations and tables,
+// whose tag ends the line before it.
+bool SteHTMLExportFilter::divisionTagEndsLineAt(int64_t offset, int64_t htmlClass) {
+  if (!openLists_.empty() || inTable_ || offset >= ste_GetTextLength(document()) ||
+      htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) || divisionInQuotation_)
+    return false;
+  const auto& next = ste_ParagraphFormatAtOffset(document(), offset);
+  const int64_t nextClass = classOf(ste_StyleAtOffset(document(), offset), offset);
+  if (next.isTable() || nextClass == static_cast<int64_t>(HtmlClass::Blockquote) ||
+      nextClass == static_cast<int64_t>(HtmlClass::PreTag) || listPlace(next, nextClass).level > 0)
+    return false;
+  if (next.alignment == alignment_ && fillOf(next) == fill_) return false;
+  return (blockLookOpen() && alignedByDivision_) || alignWord(next.alignment) != nullptr || fillOf(next) != 0;
+}
+
 void SteHTMLExportFilter::closeAlignment() {
   divisionInQuotation_ = false;
   if (alignedByDivision_) {
@@ -1338,6 +1353,12 @@ bool SteHTMLExportFilter::OutputTextRun() {
           } else if (textWritten_ && (ruleAt(runStart_ + static_cast<int64_t>(at) + 1) ||
                                       tableAt(runStart_ + static_cast<int64_t>(at) + 1))) {
             // So does a rule or a table after words: a line break before it would end their line a second time.
+            afterLineBreak_ = true;
+          } else if (const int64_t next = runStart_ + static_cast<int64_t>(at) + 1;
+                     textWritten_ && !sourceLinkOpen_ && at + 1 == text.size() &&
+                     divisionTagEndsLineAt(next, htmlClass)) {
+            // So does a division's tag, which opens or closes where the alignment or the fill of the lines changes:
+            // a line break before it would read as the words' hard break.
             afterLineBreak_ = true;
           } else if (at == 0 && blockEndedLine_) {
             // An empty line straight after a table or a rule, which ended their line, is the space between them and
