@@ -1111,6 +1111,55 @@ TEST(WorldLoading, AFilesLetterWhoseOutlinesCrossOverAndOverIsDrawnAsItsBox) {
   }
 }
 
+// A file's 3D text of one letter: a comb of `teeth` teeth 1,000 high, each 1 wide at its top and 3 apart at its foot,
+// in one outline that goes back along the foot to a point beside its start, closing there or `apart` from it.
+HandLaidPayload comb(int teeth, float apart) {
+  HandLaidPayload p;
+  p.text("E").u32(0).u32(0xC7).f32(10).u32(1).f32(0).u32(0).u32(0).u32(0).u32(1).u32(uint32_t(teeth) * 3 + 8);
+  p.u32(0).u32(1).u32(2).u32(3).f32(0).f32(0).u32(1);
+  for (int i = 0; i < teeth; ++i) {
+    const float foot = float(i) * 3;
+    p.u32(4).f32(foot + 1).f32(1000).u32(4).f32(foot + 2).f32(1000).u32(4).f32(foot + 3).f32(0);
+  }
+  p.u32(4).f32(apart).f32(0).u32(6).u32(7).f32(0).f32(0).u32(8).u32(0).u32(0);
+  return p;
+}
+
+// A letter whose filling would test each of its triangles against too many of its outline's segments, more than half
+// a billion tests, is drawn as the box around its points: 2,000 long teeth in an outline that closes are drawn as they
+// stand, with the room between them, while 4,000 in an outline left open by 0.00005, every one of whose 12,000
+// triangles sums the angles of all 12,001 segments, fill their box. Before, the filling went on for as long as the
+// square of the teeth: an open outline of 12,000 teeth held the development build for a minute, and one of the 58,000
+// that a world file may hold for nearly half an hour.
+TEST(WorldLoading, AFilesLetterThatWouldTakeTooLongToFillIsDrawnAsItsBox) {
+  struct Case {
+    int teeth;
+    float apart;
+    const char* between;
+  };
+  for (const Case& c : {Case{2000, 0, "[0, 1]"}, Case{4000, 0.00005f, "[1, 1]"}}) {
+    SCOPED_TRACE(c.teeth);
+    TestBundle bundle;
+    bundle.write("comb.w3d", HandLaidWorld().block(block::kGlyphGenerator, comb(c.teeth, c.apart)).bytes());
+    ASSERT_EQ(authorWorldBehaviour(bundle,
+                                   "on beginSprite me\n"
+                                   "  w = sprite(1).member\n"
+                                   "  w.loadFile(the moviePath & \"comb.w3d\")\n"
+                                   "  w.newModel(\"e\", w.modelResource(\"E\"))\n"
+                                   "end\n" +
+                                       exitFrameAt(3,
+                                                   "    w = sprite(1).member\n"
+                                                   "    put [w.modelsUnderRay(vector(18, 900, 100), vector(0, "
+                                                   "0, -1)).count, w.modelsUnderRay(vector(16.5, 900, 100), "
+                                                   "vector(0, 0, -1)).count]")),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(8));
+    // Between the sixth tooth and the seventh, and within the sixth.
+    EXPECT_EQ(player.output(), c.between);
+  }
+}
+
 // A saved 3D text whose tunnel or bevel depth another program gives as NaN is damaged, as the script's setters refuse
 // the value, and so is one whose outline moves to a point of NaN; the world stays as it was, and the file as saved
 // loads. Before, the text loaded and read NAN back, or drew its letters as one filled box.

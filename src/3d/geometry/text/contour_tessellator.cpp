@@ -27,6 +27,14 @@ constexpr uint64_t kMaxVertices = 178956971;
 // segments may cross N * N / 2 times, and each crossing is a vertex of every cap: a few kilobytes of a file could ask
 // for billions. Letters that overlap cross a few times, a star a few times a point.
 constexpr uint64_t kSpareCrossings = 1024;
+// The tests of a triangle's centre against an outline segment that the filling of one glyph may make: about six times
+// what the largest outline that a world file may hold takes, laid out as small squares (29,000 of them). N long teeth
+// side by side, which every band of height meets, ask for N * N, and so does an outline that does not close, whose
+// every triangle sums the angles of every segment: such a glyph of a few hundred kilobytes would hold the player for
+// the better part of an hour.
+constexpr uint64_t kMostWindingTests = uint64_t(1) << 29;
+// Summing a segment's angle costs about as much as four crossing tests.
+constexpr uint64_t kAngleTestCost = 4;
 constexpr QLXVertexAttributes kCapLayout = vertex::kPositions | vertex::kNormals | 1 << vertex::kLayerShift;
 
 struct Site {
@@ -589,6 +597,12 @@ QLXRESULT Triangulation::collect(const std::vector<std::pair<P2, P2>>& segments,
   const bool loops = formLoops(segments);
   std::optional<SegmentBands> bands;
   if (loops) bands.emplace(segments);
+  struct Candidate {
+    Corners corners;
+    P2 centre;
+  };
+  std::vector<Candidate> candidates;
+  uint64_t tests = 0;
   for (QuadEdge& q : edges_) {
     if (q.deleted) continue;
     for (const uint32_t direction : {0u, 2u}) {
@@ -602,11 +616,15 @@ QLXRESULT Triangulation::collect(const std::vector<std::pair<P2, P2>>& segments,
       const Site& t2 = sites_[org(e2)];
       if (lnext(e2) != e0 || t0.index < 0 || t1.index < 0 || t2.index < 0) continue;
       const P2 c{(t0.x + t1.x + t2.x) / 3, (t0.y + t1.y + t2.y) / 3};
-      const std::optional<int64_t> whole = bands ? crossingWinding(c, *bands) : std::nullopt;
-      if (whole ? *whole != 0 : filledByAngles(c, segments)) {
-        kept.push_back({t0.index, t1.index, t2.index});
-      }
+      candidates.push_back({{t0.index, t1.index, t2.index}, c});
+      tests += bands ? bands->near(c.y).size() : kAngleTestCost * segments.size();
     }
+  }
+  // Outlines that every triangle meets would hold the filling for minutes: the glyph gets its substitute box.
+  if (tests > kMostWindingTests) return qlx::kInterrupted;
+  for (const Candidate& t : candidates) {
+    const std::optional<int64_t> whole = bands ? crossingWinding(t.centre, *bands) : std::nullopt;
+    if (whole ? *whole != 0 : filledByAngles(t.centre, segments)) kept.push_back(t.corners);
   }
   return qlx::kOk;
 }

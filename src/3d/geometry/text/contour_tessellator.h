@@ -26,8 +26,9 @@ struct SQLXCapParams {
 class CQLXContourTessellator final : public QLXUnknown {
  public:
   // Builds each cap whose parameters and out group are both given, the front first. kInterrupted when no
-  // triangle is kept, when the outlines cross more than a thousand times more often than they have segments, or when
-  // the triangulation cannot go on.
+  // triangle is kept, when the outlines cross more than a thousand times more often than they have segments, when
+  // telling which triangles they wind about would take more than half a billion tests, or when the triangulation
+  // cannot go on.
   QLXRESULT Tessellate(const QLXContourList& contours, const SQLXCapParams* front,
                        std::unique_ptr<QLXMeshGroup>* frontOut, const SQLXCapParams* back,
                        std::unique_ptr<QLXMeshGroup>* backOut);
