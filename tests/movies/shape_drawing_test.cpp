@@ -133,9 +133,10 @@ TEST(ShapeSprites, ANewSpriteDrawsItsShapesOutline) {
 }
 
 // A shape's pattern of bits, or a tile, repeats from the stage's corner, so two sprites a whole number of tiles apart
-// show it alike; a sprite given a filter that changes nothing shows it as the one without. Before, the filtered
-// shape was drawn for its filter with the pattern repeating from its own corner, 13 pixels across and 11 down, so it
-// showed the pattern shifted.
+// show it alike; a sprite given a filter that changes nothing shows it as the one without, and so does a film loop of
+// the patterned shape that reaches past the stage's left edge. Before, the filtered shape was drawn for its filter
+// with the pattern repeating from its own corner, 13 pixels across and 11 down, and the loop's from where its layout
+// was moved to, so both showed the pattern shifted.
 TEST(ShapeSprites, APatternKeepsItsPlaceOnTheStageUnderAFilter) {
   TestBundle bundle;
   ASSERT_EQ(authorWithMovieScript(bundle, R"(
@@ -146,33 +147,52 @@ TEST(ShapeSprites, APatternKeepsItsPlaceOnTheStageUnderAFilter) {
       s.pattern = pattern
     end repeat
     beginRecording
+    sprite(1).member = member(1)
+    sprite(1).rect = rect(0, 0, 40, 30)
+    sprite(1).color = rgb(0, 0, 200)
+    sprite(1).bgColor = rgb(255, 255, 0)
+    updateFrame
+    endRecording
+    loop = new(#filmLoop)
+    loop.media = the score
+    loop.rect = rect(0, 0, 40, 30)
+    go 1
+    beginRecording
+    deleteFrame
+    endRecording
+    beginRecording
     repeat with c = 1 to 4
       sprite(c).member = member(1 + (c > 2))
       sprite(c).rect = rect(13 + (c mod 2) * 128, 11 + (c > 2) * 50, 53 + (c mod 2) * 128, 41 + (c > 2) * 50)
       sprite(c).color = rgb(0, 0, 200)
       sprite(c).bgColor = rgb(255, 255, 0)
     end repeat
+    repeat with c = 5 to 6
+      sprite(c).member = loop
+      sprite(c).loc = point(5 + (c - 5) * 128, 130)
+    end repeat
     updateFrame
     endRecording)",
-                                  "on startMovie\n  sprite(1).filterList.add(filter(#AdjustColorFilter))\n"
-                                  "  sprite(3).filterList.add(filter(#AdjustColorFilter))\nend\n"
+                                  "on startMovie\n  repeat with c in [1, 3, 5]\n"
+                                  "    sprite(c).filterList.add(filter(#AdjustColorFilter))\n  end repeat\nend\n"
                                   "on exitFrame\n  go the frame\nend"),
             "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(3));
   EXPECT_EQ(player.output(), "");
   const Frame shown = player.engine().window().shown();
-  for (const int top : {11, 61}) {
+  // The filtered sprite's visible part, from its top left.
+  for (const GfxRect& filtered : {GfxRect{13, 11, 53, 41}, GfxRect{13, 61, 53, 91}, GfxRect{0, 115, 25, 145}}) {
     int differing = 0;
     std::set<uint32_t> colors;
-    for (int y = top; y < top + 30; ++y) {
-      for (int x = 13; x < 53; ++x) {
+    for (int y = filtered.top; y < filtered.bottom; ++y) {
+      for (int x = filtered.left; x < filtered.right; ++x) {
         colors.insert(shown.at(x, y));
         differing += shown.at(x, y) != shown.at(x + 128, y);
       }
     }
-    EXPECT_GE(colors.size(), 2u) << top;
-    EXPECT_EQ(differing, 0) << top;
+    EXPECT_GE(colors.size(), 2u) << filtered.top;
+    EXPECT_EQ(differing, 0) << filtered.top;
   }
 }
 

@@ -91,6 +91,8 @@ void drawNestedAtOrigin(StageContext& stage, GfxPort& cache, SpriteRecord& sprit
       pix_FillBlackOrWhite(*scratch, shade);
       const auto port = makeRef<GfxPort>(scratch);
       gfx_SetPortColors(*port, cache);
+      // Patterns keep their place on the stage, wherever the layout was moved.
+      port->context().state().cellOrigin = moves ? shift : GfxPoint{};
       stage_DrawSpritesInRect(*sprite.media.nested, 0, *port, held);
       return scratch;
     };
