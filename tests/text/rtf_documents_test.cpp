@@ -374,6 +374,36 @@ put lines)";
                 "a\nb\tc\nx\ny\n"}});
 }
 
+// A character style of the style sheet (\cs) gives its words its look, as a word processor shows them, where the
+// words name only the style: bold, italic and blue; another font and size; a style under words that take its bold
+// away again; a style in a heading, which keeps the heading's size. The look reads back from the export too, where
+// the style sheet keeps only the paragraph styles. Before, words that named only a character style read plain.
+TEST(RtfDocuments, WordsOfACharacterStyleTakeItsLook) {
+  TempFolder folder;
+  folder.write(
+      "styles.rtf",
+      R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}{\f1 Courier New;}}{\colortbl;\red0\green0\blue255;})"
+      R"({\stylesheet{\s0\fs24 Normal;}{\*\cs10 \additive Default Paragraph Font;})"
+      R"({\*\cs15 \additive \b\i\cf1 Strong Blue;}{\*\cs16 \additive \f1\fs32 Code;}{\s1\fs40 Heading;}})"
+      R"(\pard\plain\fs24 plain {\cs15 styled} {\cs16 code} {\cs15\b0 unbold}\par\pard\s1 Head {\cs15 word}})");
+  constexpr std::string_view kLooks = R"(repeat with t in [m, n]
+  repeat with w = 1 to t.word.count
+    put [t.word[w], t.word[w].fontStyle, t.word[w].color, t.word[w].font, t.word[w].fontSize]
+  end repeat
+end repeat
+put m.rtf contains "Strong")";
+  AuthoringSession session;
+  const std::string looks = R"(["plain", [#plain], rgb(0, 0, 0), "Arial", 12]
+["styled", [#bold, #italic], rgb(0, 0, 255), "Arial", 12]
+["code", [#plain], rgb(0, 0, 0), "Courier New", 16]
+["unbold", [#italic], rgb(0, 0, 255), "Arial", 12]
+["Head", [#plain], rgb(0, 0, 0), "Arial", 20]
+["word", [#bold, #italic], rgb(0, 0, 255), "Arial", 20]
+)";
+  EXPECT_EQ(imported(session, folder / "styles.rtf", "n = new(#text)\nn.rtf = m.rtf\n" + std::string(kLooks)),
+            looks + looks + "0");
+}
+
 // Cells merged down a column, as word processors write a cell over rows (\clvmgf, then \clvmrg in each row below),
 // stay a cell of each row, the words in the first, but are drawn as one: no line between the first and the one
 // merged into it, where the column beside them keeps its lines, and the export writes the cells without those sides:

@@ -798,6 +798,8 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
       if (word.index == 0 && readShapeInstructions()) return 0;
       // A named place's end asks for a flush before another can take its place.
       if (word.index == 0 && readBookmark()) return targetLinkPending_ ? 1 : 0;
+      // A character style's entry of the style sheet is read for the look it gives.
+      if (word.index == 0 && inSheet_ && wordAhead("\\cs")) return 0;
       if (beginFootnote(word)) return 0;
       SkipGroup();
       return 0;
@@ -1494,6 +1496,21 @@ void SteRTFImportFilter::startSheetFont() {
 
 void SteRTFImportFilter::EndStyleEntry() {
   SteDocument& document = workingDocument();
+  if (sheetCharacterStyle_) {
+    // What the style gives: the fields that its words changed from where every entry begins.
+    SteStyleRecord start = globals().defaultStyle;
+    start.pointSize = kSheetPointSize;
+    CharacterStyle style{sheetNumber_, groupStyle_, {}, std::nullopt};
+    SteStyleRecord::forEachField(start, groupStyle_, [&](size_t field, const auto& a, const auto& b) {
+      if (!(a == b)) style.given.set(field);
+    });
+    style.given.clear(style_field::styleId);
+    style.given.clear(style_field::namedStyleIndex);
+    if (sheetFontNumber_ != defaultFontNumber_) style.fontNumber = sheetFontNumber_;
+    characterStyles_.push_back(std::move(style));
+    sheetCharacterStyle_ = false;
+    sheetName_.clear();
+  }
   if (!sheetName_.empty()) {
     SteStyleRecord style = groupStyle_;
     SteFontRecord font = groupFont_;

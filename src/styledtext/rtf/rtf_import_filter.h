@@ -185,6 +185,16 @@ class SteRTFImportFilter : public SteImportFilter {
   std::string sheetName_;
   int16_t sheetNumber_ = 0;
   int16_t sheetFontNumber_ = 0;  // the font of the style being defined, by its number in the font table
+  // The character styles of the style sheet (\cs), which the document keeps as no named styles: by number, what
+  // each gives, laid over the words of a group that names it.
+  struct CharacterStyle {
+    int16_t number = 0;
+    SteStyleRecord look;
+    SteStyleMask given;
+    std::optional<int16_t> fontNumber;
+  };
+  std::vector<CharacterStyle> characterStyles_;
+  bool sheetCharacterStyle_ = false;  // the entry being read defines a character style
   int16_t sheetDepth_ = 0;
   SteParagraphMask basedOnMask_;
   std::vector<StyleMapEntry> styleMap_;

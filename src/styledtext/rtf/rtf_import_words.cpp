@@ -165,6 +165,21 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
         }
       } else {
         sheetNumber_ = n;
+        sheetCharacterStyle_ = false;
+      }
+      break;
+    case RtfCharacter::Cs:
+      if (inSheet_) {
+        sheetNumber_ = n;
+        sheetCharacterStyle_ = true;
+        break;
+      }
+      // The look a character style gives is laid over the group's, as the words written beside it may change again.
+      for (const CharacterStyle& style : characterStyles_) {
+        if (style.number != n) continue;
+        ste_CopyMasked(groupStyle_, style.look, style.given);
+        if (style.fontNumber) answer = takeFont(*style.fontNumber);
+        break;
       }
       break;
     case RtfCharacter::Sub:
