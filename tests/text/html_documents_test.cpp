@@ -2702,6 +2702,13 @@ TEST(HtmlDocuments, AnExportKeepsTheFillOfItsLines) {
         readByPandocFromItsExport(page, "[n.text = m.text, n.rtf = m.rtf, k.html = n.html, m.rtf contains \"cbpat\"]"),
         markdown)
         << page;
+  // The blank line between filled lines and a quotation stands on the page's background in the export's reading too.
+  EXPECT_EQ(authored("m = new(#text)\nm.width = 300\nm.html = kPage\nn = new(#text)\nn.width = 300\nn.html = m.html\n"
+                     "repeat with t in [m, n]\ni = t.image\ns = []\nrepeat with k = 1 to t.line.count\n"
+                     "s.add(i.getPixel(295, t.linePosToLocV(k) - 3))\nend repeat\nput s\nend repeat",
+                     {{"kPage", "<div style='background:#ffcccc'>f</div><blockquote><p>q</p></blockquote>e"}}),
+            "[rgb(255, 204, 204), rgb(204, 204, 204), rgb(204, 204, 204), rgb(204, 204, 204)]\n"
+            "[rgb(255, 204, 204), rgb(204, 204, 204), rgb(204, 204, 204), rgb(204, 204, 204)]");
 }
 
 // Words right above or at the end of an aligned or filled division end their line with the division's tag, as a

@@ -708,6 +708,29 @@ bool SteHTMLExportFilter::divisionTagEndsLineAt(int64_t offset, int64_t htmlClas
   return (blockLookOpen() && alignedByDivision_) || alignWord(next.alignment) != nullptr || fillOf(next) != 0;
 }
 
+// A blank line of another fill than the lines before stands outside their division, or in one of its own, as the lines
+// after it may be.
+void SteHTMLExportFilter::settleFillOfBlankLine(int64_t blankLine, int64_t htmlClass) {
+  const auto& blankFormat = ste_ParagraphFormatAtOffset(document(), blankLine);
+  const int64_t blankFill = fillOf(blankFormat);
+  const bool quoted = divisionInQuotation_ || htmlClass == static_cast<int64_t>(HtmlClass::Blockquote);
+  if (blankFill == fill_ || !openLists_.empty() || inTable_ || (fill_ != 0 && !alignedByDivision_) ||
+      (blankFill != 0 && quoted))
+    return;
+  if (!openTags_.empty() || sourceLinkOpen_) {
+    closeTagsFrom(0);
+    reopenTags_ = true;
+  }
+  if (blockLookOpen()) closeAlignment();
+  alignment_ = blankFill != 0 ? blankFormat.alignment : int16_t{kAlignLeft};
+  fill_ = blankFill;
+  if (blankFill != 0) {
+    PutString(divisionOpening(alignment_, fill_));
+    PutByte(kCr);
+    alignedByDivision_ = true;
+  }
+}
+
 void SteHTMLExportFilter::closeAlignment() {
   divisionInQuotation_ = false;
   if (alignedByDivision_) {
@@ -1281,26 +1304,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
             } else if (definitionAfter()) {
               blankOpensDefinition_ = true;
             } else {
-              // A blank line of another fill than the lines before stands outside their division, or in one of its
-              // own, as the lines after it may be.
-              const auto& blankFormat = ste_ParagraphFormatAtOffset(document(), blankLine);
-              const bool quoted = divisionInQuotation_ || htmlClass == static_cast<int64_t>(HtmlClass::Blockquote);
-              if (const int64_t blankFill = fillOf(blankFormat); blankFill != fill_ && openLists_.empty() &&
-                                                                 !inTable_ && (fill_ == 0 || alignedByDivision_) &&
-                                                                 (blankFill == 0 || !quoted)) {
-                if (!openTags_.empty() || sourceLinkOpen_) {
-                  closeTagsFrom(0);
-                  reopenTags_ = true;
-                }
-                if (blockLookOpen()) closeAlignment();
-                alignment_ = blankFill != 0 ? blankFormat.alignment : int16_t{kAlignLeft};
-                fill_ = blankFill;
-                if (blankFill != 0) {
-                  PutString(divisionOpening(alignment_, fill_));
-                  PutByte(kCr);
-                  alignedByDivision_ = true;
-                }
-              }
+              settleFillOfBlankLine(blankLine, htmlClass);
               // A paragraph ends the aligned one open, where a reader takes it up without its alignment: it says
               // the alignment again. A division's goes on around it.
               if (const char* align = alignWord(alignment_); align && !alignedByDivision_) attribute("align", align);
@@ -1326,6 +1330,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
             // above a quotation leaves them: the empty line is the space between the paragraph and the quotation, a
             // paragraph's, as in the page. Line breaks there would read as the words' hard break and an empty line of
             // their own. Under a definition's words the quotation goes on in the definition after the empty line.
+            settleFillOfBlankLine(next, htmlClass);
             tag(HtmlStructureTag::P, false, true);
             blankBeforeQuotation_ = next;
           } else if (!openLists_.empty() &&

@@ -134,6 +134,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   int64_t blankBeforeQuotation_ = -1;  // where an empty line above a quotation begins, its end written already
   void closeAlignment();
   bool divisionTagEndsLineAt(int64_t offset, int64_t htmlClass);
+  void settleFillOfBlankLine(int64_t blankLine, int64_t htmlClass);
   bool blockLookOpen() const;  // a division or an aligned paragraph is open
   static std::string divisionOpening(int16_t alignment, int64_t fill);
   bool atParagraphStart_ = true;
