@@ -1459,6 +1459,17 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "  b.keyframePlayer.blendTime = -5",
        "Script error 121: The keyframePlayer refuses -5 for its blendTime, a time in milliseconds from 0\n"
        "  in s.orm, line 5\n"},
+      // A level of detail out of range names the value refused, in Ormel and JavaScript.
+      {std::string("m.loadFile(\"") + RUVI_REED_FILE +
+           "\")\n  m.model(\"reed\").addModifier(#lod)\n"
+           "  m.model(\"reed\").lod.level = 150",
+       "Script error 61: The lod modifier refuses 150 for its level, a percent from 0 to 100\n  in s.orm, line 5\n"},
+      {std::string("m.loadFile(\"") + RUVI_REED_FILE +
+           "\")\n  m.model(\"reed\").addModifier(#lod)\n"
+           "  s = new(#script)\n  s.scriptType = #movie\n  s.scriptSyntax = #javaScript\n"
+           "  s.scriptText = \"function lower(d) { d.bias = -1; }\"\n  lower(m.model(\"reed\").lod)",
+       "Script error 61: The lod modifier refuses -1 for its bias, a percent from 0\n  in member 2 of castLib 1, line "
+       "1\n"},
       {"m.loadFile()",
        "Script error 22: loadFile takes the name of a world file, then whether it empties the world first and whether "
        "it renames what would clash\n  in s.orm, line 3\n"},

@@ -1,5 +1,10 @@
 #include "3d/script/modifiers/edge_and_detail.h"
 
+#include <fmt/format.h>
+
+#include <string>
+#include <utility>
+
 #include "3d/geometry/modifiers/inker_modifier.h"
 #include "3d/scene/modifiers/lod_param.h"
 #include "3d/script/common/modifier_manager.h"
@@ -52,6 +57,7 @@ class CZun3dModLODParam final : public CZun3dModParamWrapper {
   }
 
   ZunResult SetProp(Symbol property, ValueSpan, const ScriptValue& value) override {
+    refused_.clear();
     if (!alive()) return kErr3dGone;
     const int32_t index = LookupPropertyIndex(kind(), property);
     switch (index) {
@@ -64,14 +70,26 @@ class CZun3dModLODParam final : public CZun3dModParamWrapper {
       }
       case kBias:
       case kLevel: {
+        // A number that is none, or one that the setting does not take, is named with what the setting takes.
+        const auto refuse = [&](ZunResult result) {
+          refused_ = fmt::format("The lod modifier refuses {} for its {}", ValueWords(value),
+                                 index == kBias ? "bias, a percent from 0" : "level, a percent from 0 to 100");
+          return result;
+        };
         double percent = 0;
         if (const ZunResult read = ReadFiniteNumber(utils(), value, percent); failed(read))
-          return read == kErrOutOfRange ? read : kErrTypeMismatch;
+          return read == kErrOutOfRange ? refuse(read) : kErrTypeMismatch;
         const auto fraction = float(percent * kFraction);
-        return MapEngineResult(index == kBias ? lod_->SetBias(fraction) : lod_->SetLevel(fraction));
+        const ZunResult set = MapEngineResult(index == kBias ? lod_->SetBias(fraction) : lod_->SetLevel(fraction));
+        return failed(set) ? refuse(set) : set;
       }
       default: return kErrNoSuchProperty;
     }
+  }
+
+  std::string FailureText(ZunResult result, Symbol name) override {
+    std::string refused = std::exchange(refused_, {});
+    return refused.empty() ? CZun3dModParamWrapper::FailureText(result, name) : refused;
   }
 
   ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {
@@ -87,6 +105,7 @@ class CZun3dModLODParam final : public CZun3dModParamWrapper {
 
  private:
   CQLXMRMGeneratorParam* lod_;
+  std::string refused_;  // the words for the set just refused, when its value is what was wrong
 };
 
 class CZun3dGenInker final : public CZun3dGenerator {
