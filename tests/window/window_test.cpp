@@ -530,6 +530,44 @@ TEST(Display, AModifierKeyAloneMovesThePointerWhereItsWindowSeesIt) {
   EXPECT_EQ(ui_GetMouseLoc(&other), (GfxPoint{5, 7}));
 }
 
+// With the pointer resting on one window, a modifier key pressed alone in another window moves the pointer where it
+// lies, in the window it is over: the window with the keys hears nothing. Before, the move went to the window with the
+// keys, so the pointer seemed to leave the window it lay on, whose sprite under it heard mouseLeave.
+TEST(Display, AModifierKeyAloneMovesThePointerInTheWindowItIsOver) {
+  ASSERT_TRUE(hasDisplay());
+  Window keys({20, 30, 120, 90}, "keys");
+  Window other({300, 200, 400, 260}, "other");
+  const auto idOf = [](const Window& window) {
+    uint32_t id = 1;
+    while (id < 1000 && Window::withSystemId(id) != &window) ++id;
+    return id;
+  };
+  for (Window* window : {&keys, &other}) {
+    window->setVisible(true);
+    fill(*window, 1, {0, 0, 100, 60});
+    ASSERT_LT(idOf(*window), 1000u);
+  }
+  // The desktop moves the pointer onto the other window; what it says of the move comes in its own time.
+  SDL_Window* over = SDL_GetWindowFromID(idOf(other));
+  SDL_WarpMouseInWindow(over, 5, 7);
+  for (int wait = 0; wait < 500 && SDL_GetMouseFocus() != over; ++wait) {
+    SDL_PumpEvents();
+    SDL_Delay(10);
+  }
+  ASSERT_EQ(SDL_GetMouseFocus(), over);
+  while (ui_NextEvent()) continue;
+  SDL_Event shift = {.key = {.type = SDL_KEYDOWN,
+                             .windowID = idOf(keys),
+                             .keysym = {.scancode = SDL_SCANCODE_LSHIFT, .sym = SDLK_LSHIFT, .mod = KMOD_LSHIFT}}};
+  ASSERT_EQ(SDL_PushEvent(&shift), 1);
+  std::vector<std::pair<Window*, GfxPoint>> moves;
+  while (const auto event = ui_NextEvent()) {
+    if (event->type == EventType::MouseMoved) moves.emplace_back(event->window, event->point);
+  }
+  EXPECT_EQ(moves, (std::vector<std::pair<Window*, GfxPoint>>{{&other, {5, 7}}}));
+  SDL_WarpMouseGlobal(0, 0);
+}
+
 // Two quick presses at the same place of two windows are two presses: only one that follows a press in its own window
 // makes a double click. Before, a click on one window and then at the same place of another was a double click there.
 TEST(Display, APressAfterOneInAnotherWindowIsNoDoubleClick) {

@@ -151,9 +151,12 @@ void onKey(const SDL_KeyboardEvent& key) {
   event.keyCode = known ? row->keyCode : kKeySynthetic;
   event.character = typed;
   if (known || typed) return ui_PostEvent(event);
-  // A modifier key alone is no key event, but scripts can ask for it: the pointer's move stands for it, where the
-  // window that has the keys sees the pointer, which may be over another window.
-  EventRecord moved = recordOf(EventType::MouseMoved, key.windowID);
+  // A modifier key alone is no key event, but scripts can ask for it: a move of the pointer where it lies stands for
+  // it, in the window that the pointer is over, or, over none, in the window that has the keys, which sees it outside.
+  // A move in the window with the keys while the pointer lies on another would take the pointer from that window.
+  SDL_Window* under = SDL_GetMouseFocus();
+  EventRecord moved = recordOf(EventType::MouseMoved, under ? SDL_GetWindowID(under) : 0);
+  if (!moved.window) moved = recordOf(EventType::MouseMoved, key.windowID);
   moved.point = ui_GetMouseLoc(moved.window);
   ui_PostEvent(moved);
 }
