@@ -440,6 +440,23 @@ end repeat
 put sides)";
   EXPECT_EQ(imported(session, folder / "merged.rtf", "put m.text\n" + std::string(kLinesAcross)),
             "\"Tall\tOne\n\tTwo\n\tThree\nA\tB\nAfter\n\"\n[0, 45, 68, 69]\n[0, 22, 23, 45, 46, 68, 69]\n[6, 7]");
+  // A block of cells merged across and down keeps its right side beside the cell after it, as the rows below do: the
+  // grey columns across the first row, and across the third.
+  folder.write(
+      "block.rtf",
+      R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0)"
+      R"(\trowd\clmgf\clvmgf\cellx2000\clmrg\clvmgf\cellx4000\cellx6000\pard\intbl Block\cell\cell One\cell\row)"
+      R"(\trowd\clmgf\clvmrg\cellx2000\clmrg\clvmrg\cellx4000\cellx6000\pard\intbl\cell\cell Two\cell\row)"
+      R"(\trowd\cellx2000\cellx4000\cellx6000\pard\intbl A\cell B\cell C\cell\row})");
+  EXPECT_EQ(imported(session, folder / "block.rtf", R"(img = m.image
+repeat with y in [10, 56]
+  xs = []
+  repeat with x = 0 to 310
+    if img.getPixel(x, y) = rgb(128, 128, 128) then xs.add(x)
+  end repeat
+  put xs
+end repeat)"),
+            "[0, 199, 200, 299]\n[0, 99, 100, 199, 200, 299]");
 }
 
 // A word processor writes a table within a cell as paragraphs of a deeper level whose rows are each defined after

@@ -643,7 +643,12 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
           merged.tabPosition += width;
           const int64_t span = std::max<int64_t>(merged.tabKind >> 24 & 0xFF, 1) + 1;
           merged.tabKind = (merged.tabKind & 0xFFFFFF) | span << 24;
-          merged.tabLeader = (merged.tabLeader & ~int64_t{0xFF00}) | (defined.tabLeader & 0xFF00);
+          // In a row whose cells hold the sides added to every cell, the merged one's right side is one of those.
+          const int64_t definedSides =
+              rowMergesDown_ ? (defined.tabLeader != 0 ? defined.tabLeader : rowRecord_.tableBlock[kTableBorderFlags]) |
+                                   foldedBorders_
+                             : defined.tabLeader;
+          merged.tabLeader = (merged.tabLeader & ~int64_t{0xFF00}) | (definedSides & 0xFF00);
           defined = SteTabRecord();
           mergedCells_.set(static_cast<size_t>(cells));
           ++spansAdded_;
