@@ -808,6 +808,24 @@ TEST(HtmlDocuments, AHighlightedSpanIsDrawnOnItsColour) {
   EXPECT_NE(said.find("], 1, 1]\n1"), std::string::npos) << said;
 }
 
+// A list item whose own style gives a background, as a word processor's page writes a shaded item, fills its lines from
+// its words' indent, up to the next item or its list's end, an item of a list inside it too; its mark stands on the
+// page's background, as a browser draws it. Before, an item's background was not read.
+TEST(HtmlDocuments, AnItemsBackgroundFillsItsLines) {
+  EXPECT_EQ(
+      authored(
+          "m = new(#text)\nm.width = 300\nm.html = kPage\ni = m.image\ns = []\n"
+          "repeat with n = 1 to m.line.count\ns.add(i.getPixel(295, m.linePosToLocV(n) - 3))\nend repeat\n"
+          "put s\np = m.charPosToLoc(1)\nput [i.getPixel(p.locH - 3, p.locV - 3), i.getPixel(p.locH + 1, p.locV - 3)]",
+          {{"kPage",
+            "<ul><li style='background:#ffcccc'>one</li><li>two</li><li style='background-color: #ccffcc'>three"
+            "<ul><li>inner</li></ul></li><li>four</li></ul><p>after</p><ol><li style='background:#ccccff'>last"
+            "</li></ol>end"}}),
+      "[rgb(255, 204, 204), rgb(204, 204, 204), rgb(204, 255, 204), rgb(204, 255, 204), rgb(204, 204, 204), "
+      "rgb(204, 204, 204), rgb(204, 204, 204), rgb(204, 204, 204), rgb(204, 204, 255), rgb(204, 204, 204), "
+      "rgb(204, 204, 204)]\n[rgb(204, 204, 204), rgb(255, 204, 204)]");
+}
+
 // A background shorthand that gives a picture or a repeat beside its colour, as a browser's copy of a page writes every
 // background and a mail's template writes its filled blocks, gives the blocks and words that colour. Before, only a
 // colour alone was read: the copy's form gave no colour, and one that opened with a colour, as "#00ff00 url(x.png)",

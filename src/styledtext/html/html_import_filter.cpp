@@ -391,6 +391,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   blockFilled_.clear();
   fillAroundParagraph_.reset();
   headingFills_.clear();
+  itemFills_.clear();
   paragraphsAtBlock_.clear();
   itemCounts_.clear();
   numbersBefore_.clear();

@@ -480,6 +480,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         numberStyles_.push_back((lettered ? type->value[0] : 0) | (reversed ? kHtmlListReversed : 0) |
                                 (reversed && (first || counted) ? kHtmlNumberGiven : 0));
         paragraph_.paraWord3 = listKind(which);
+        if (which != T::Dl) itemFills_.emplace_back();
         if (!inTable) paragraphEnd();
       } else {
         // An item that nothing filled, the list's last, is an empty line of its own that shows its mark, as an
@@ -492,6 +493,11 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
           emptyItemEnd_ = textPosition();
         }
         flush();
+        // The last item's fill ends with its list.
+        if (which != T::Dl && !itemFills_.empty()) {
+          if (const auto around = itemFills_.back()) paragraph_.tableBlock[kTableShading] = *around;
+          itemFills_.pop_back();
+        }
         if (depth > 0) --depth;
         popIndents();
         if (!enclosingListKinds_.empty()) {
@@ -535,6 +541,16 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       flush();
       indentForDepth(1);
       if (!itemCounts_.empty()) ++itemCounts_.back();
+      // An item whose own style gives a background is filled with it up to the next item or its list's end, as a
+      // word processor writes a shaded item; the fill of the item before ends here.
+      if (!itemFills_.empty() && !inTable) {
+        if (const auto around = std::exchange(itemFills_.back(), std::nullopt))
+          paragraph_.tableBlock[kTableShading] = *around;
+        if (tag.highlight) {
+          itemFills_.back() = paragraph_.tableBlock[kTableShading];
+          paragraph_.tableBlock[kTableShading] = cellColor(*tag.highlight);
+        }
+      }
       if (!inTable) {
         paragraph_.formatFlags |= kParagraphMarkWidth;
         // The first item of a list that begins at another number keeps the number before it, which the items after
