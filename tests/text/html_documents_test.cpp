@@ -826,6 +826,21 @@ TEST(HtmlDocuments, AnItemsBackgroundFillsItsLines) {
       "rgb(204, 204, 204)]\n[rgb(204, 204, 204), rgb(255, 204, 204)]");
 }
 
+// A quotation whose own style gives a background fills its lines from its indent up to its closing tag, those of a
+// quotation inside it too; the lines after it stand on the page's background again. Before, it was not read.
+TEST(HtmlDocuments, AQuotationsBackgroundFillsItsLines) {
+  EXPECT_EQ(
+      authored(
+          "m = new(#text)\nm.width = 300\nm.html = kPage\ni = m.image\ns = []\n"
+          "repeat with n = 1 to m.line.count\ns.add(i.getPixel(295, m.linePosToLocV(n) - 3))\nend repeat\n"
+          "put s\np = m.charPosToLoc(3)\nput [i.getPixel(p.locH - 3, p.locV - 3), i.getPixel(p.locH + 1, p.locV - 3)]",
+          {{"kPage",
+            "<p>a</p><blockquote style='background:#ccccff'>q<br>r<blockquote>inner</blockquote>s"
+            "</blockquote><p>b</p>"}}),
+      "[rgb(204, 204, 204), rgb(204, 204, 255), rgb(204, 204, 255), rgb(204, 204, 255), rgb(204, 204, 255), "
+      "rgb(204, 204, 204), rgb(204, 204, 204)]\n[rgb(204, 204, 204), rgb(204, 204, 255)]");
+}
+
 // A background shorthand that gives a picture or a repeat beside its colour, as a browser's copy of a page writes every
 // background and a mail's template writes its filled blocks, gives the blocks and words that colour. Before, only a
 // colour alone was read: the copy's form gave no colour, and one that opened with a colour, as "#00ff00 url(x.png)",

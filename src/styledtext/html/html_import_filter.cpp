@@ -392,6 +392,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   fillAroundParagraph_.reset();
   headingFills_.clear();
   itemFills_.clear();
+  quotationFills_.clear();
   paragraphsAtBlock_.clear();
   itemCounts_.clear();
   numbersBefore_.clear();

@@ -321,6 +321,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   std::optional<int64_t> fillAroundParagraph_;
   std::vector<std::optional<int64_t>> headingFills_;  // for each open heading, the fill around it, when it gave one
   std::vector<std::optional<int64_t>> itemFills_;     // for each open list, the fill around its item, when it gave one
+  std::vector<std::optional<int64_t>> quotationFills_;  // for each open quotation, the fill around it, when it gave one
   // Gives the text around the open paragraph its fill back, when the paragraph gave itself one; answers whether the
   // fill changed.
   bool endParagraphFill();

@@ -940,9 +940,20 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         baseStyle_.attributes = kept.attributes;
         // A quotation that opens a list item is the item's first line, and shows its mark.
         if (itemWaiting_ && !inTable) paragraph_.formatFlags |= kParagraphMarkWidth;
+        // A quotation whose own style gives a background is filled with it up to its closing tag, the quotations
+        // inside it too, as a division is.
+        quotationFills_.push_back(std::nullopt);
+        if (tag.highlight && !inTable) {
+          quotationFills_.back() = paragraph_.tableBlock[kTableShading];
+          paragraph_.tableBlock[kTableShading] = cellColor(*tag.highlight);
+        }
         paragraphEnd();
       } else {
         flush();
+        if (!quotationFills_.empty()) {
+          if (const auto around = quotationFills_.back()) paragraph_.tableBlock[kTableShading] = *around;
+          quotationFills_.pop_back();
+        }
         popStyle();
         paragraph_.alignment = 0;
         flush();
