@@ -2472,6 +2472,34 @@ TEST(RtfDocuments, ListsAreListsToTheOtherProgram) {
   EXPECT_EQ(session.run("n = new(#text)\nn.rtf = member(5).rtf\nput n.line[4]"), "\"\u2022\tSecond bold\"");
 }
 
+// A list whose writer gives its items' marks only in the list table, each paragraph naming its list style and level
+// (\ls, \ilvl) and no mark of its own, reads with the marks that the table describes: figures, then letters under
+// them that begin again under each figure and carry the figure above as the level's text says, a bullet of the
+// symbol font, and an item whose own mark is given kept as given, once; the export carries the marks to pandoc.
+// Before, the items read without their marks.
+TEST(RtfDocuments, ListItemsWithoutMarksOfTheirOwnTakeTheListTables) {
+  const std::string source =
+      R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1 Symbol;}}{\*\listtable{\list\listtemplateid1)"
+      R"({\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720})"
+      R"({\listlevel\levelnfc4\levelstartat1{\leveltext\'03\'00.\'01;}{\levelnumbers\'01\'03;}\fi-360\li1440})"
+      R"(\listid100}{\list\listtemplateid2{\listlevel\levelnfc23{\leveltext\'01\u-3913 ?;}\f1\fi-360\li720})"
+      R"(\listid200}}{\*\listoverridetable{\listoverride\listid100\listoverridecount0\ls1})"
+      R"({\listoverride\listid200\listoverridecount0\ls2}})"
+      R"(\pard\ls1\ilvl0\fi-360\li720 First\par Second\par\pard\ls1\ilvl1\fi-360\li1440 Sub {\b a}\par)"
+      R"(\pard\ls1\ilvl0\fi-360\li720 Third\par\pard\ls1\ilvl1\fi-360\li1440 Sub\par\pard Plain\par)"
+      R"(\pard\ls2\fi-360\li720 Dot\par\pard\ls1\ilvl0\fi-360\li720{\listtext 9.\tab}Given\par})";
+  const char* text = "1.\tFirst\n2.\tSecond\n2.a\tSub a\n3.\tThird\n3.a\tSub\nPlain\n\u2022\tDot\n9.\tGiven\n";
+  expectTexts({{source.c_str(), text}});
+  TempFolder folder;
+  folder.write("list.rtf", source);
+  AuthoringSession session;
+  const std::string exported = imported(session, folder / "list.rtf", "put m.rtf");
+  folder.write("export.rtf", exported.substr(1, exported.size() - 2));
+  EXPECT_TRUE(folder.run("pandoc -f rtf -t plain -o list.txt export.rtf"));
+  EXPECT_EQ(folder.read("list.txt"),
+            "1. First\n\n2. Second\n\n2.a Sub a\n\n3. Third\n\n3.a Sub\n\nPlain\n\n\u2022 Dot\n\n9. Given\n");
+}
+
 // A page's list read back from the export by a reader that keeps no lists, ours, has each item's mark and words once,
 // the mark hanging before the words as the list's level says, so that the words begin where they stood, at every
 // depth and for numbers. Before, the mark stood at the item's indent and its tab pushed the words on past it.

@@ -346,6 +346,8 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
   answer.shapeProperty = name == kShapeProperty;
   answer.shapeText = name == kShapeText;
   answer.listTable = std::find(std::begin(kListTables), std::end(kListTables), name) != std::end(kListTables);
+  if (name == "ls") answer.listStyle = std::max<int16_t>(number, 0);
+  if (name == "ilvl") answer.listLevel = std::max<int16_t>(number, 0);
   answer.keepsParagraph = std::find(std::begin(kParagraphKeepingWords), std::end(kParagraphKeepingWords), name) !=
                           std::end(kParagraphKeepingWords);
   UnknownWord(name, number);
@@ -435,6 +437,183 @@ int64_t SteRTFImportFilter::readBinaryWord() {
   }
   if (PeekChar() == ' ') ReadChar(byte);
   return ReadRtfCount(digits);
+}
+
+namespace {
+
+// A list level's number as its numbering writes it: figures, roman figures or letters, in capitals or small.
+std::string listNumber(int64_t value, int64_t format) {
+  constexpr int64_t kUpperRoman = 1, kLowerRoman = 2, kUpperLetter = 3, kLowerLetter = 4, kLeadingZero = 22;
+  if ((format == kUpperRoman || format == kLowerRoman) && value > 0 && value < 4000) {
+    static constexpr std::pair<int64_t, const char*> kNumerals[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+    std::string roman;
+    for (const auto& [step, numeral] : kNumerals) {
+      for (; value >= step; value -= step) roman += numeral;
+    }
+    if (format == kUpperRoman) std::ranges::transform(roman, roman.begin(), [](char c) { return char(c - 'a' + 'A'); });
+    return roman;
+  }
+  if ((format == kUpperLetter || format == kLowerLetter) && value > 0) {
+    // a to z, then aa to zz, as word processors go on.
+    const char first = format == kUpperLetter ? 'A' : 'a';
+    return std::string(static_cast<size_t>((value - 1) / 26 + 1), static_cast<char>(first + (value - 1) % 26));
+  }
+  std::string figures = std::to_string(value);
+  if (format == kLeadingZero && value >= 0 && value < 10) figures = "0" + figures;
+  return figures;
+}
+
+}  // namespace
+
+// The list table and the list overrides, read for the marks of the items whose writer gave none: each level's
+// numbering, start, what follows its mark and its text, with the levels' numbers standing as bytes 0 to 8; and the
+// list that each list style number stands for.
+void SteRTFImportFilter::readListTable() {
+  std::array<ListLevel, kListLevels> levels{};
+  int64_t level = -1;
+  bool inOverride = false;
+  int64_t overrideList = 0;
+  int textDepth = 0;  // the depth of the level text being read; 0 outside one
+  bool lengthRead = false;
+  int skipFallback = 0;  // characters after a \u that stand in for it
+  int depth = 1;
+  uint8_t byte = 0;
+  const auto current = [&]() -> ListLevel* {
+    return level >= 0 && level < static_cast<int64_t>(kListLevels) ? &levels[static_cast<size_t>(level)] : nullptr;
+  };
+  const auto addToText = [&](char32_t c) {
+    if (textDepth == 0 || !current()) return;
+    if (!lengthRead) {
+      lengthRead = true;  // the first character counts the text's characters
+      return;
+    }
+    if (c < kListLevels) {
+      current()->text += static_cast<char>(c);
+    } else if (c >= 0xF000 && c <= 0xF0FF) {
+      // A symbol font's private characters, as word processors write a bullet: the bullet they stand for.
+      txt_AppendScalar(current()->text, c == 0xF0A7 ? U'\u25AA' : U'\u2022');
+    } else {
+      txt_AppendScalar(current()->text, c);
+    }
+  };
+  while (depth > 0 && ReadChar(byte) == 0) {
+    if (byte == '{') {
+      ++depth;
+      continue;
+    }
+    if (byte == '}') {
+      if (depth == textDepth) textDepth = 0;
+      --depth;
+      continue;
+    }
+    if (byte != '\\') {
+      if (byte == ';') {
+        textDepth = 0;
+      } else if (byte >= 0x20 && skipFallback > 0) {
+        --skipFallback;
+      } else if (byte >= 0x20) {
+        addToText(byte);
+      }
+      continue;
+    }
+    if (ReadChar(byte) != 0) break;
+    if (byte == '\'') {
+      uint8_t high = 0, low = 0;
+      ReadChar(high);
+      ReadChar(low);
+      const auto hex = [](uint8_t c) { return c >= 'a' ? c - 'a' + 10 : c >= 'A' ? c - 'A' + 10 : c - '0'; };
+      if (skipFallback > 0) {
+        --skipFallback;
+      } else {
+        addToText(static_cast<char32_t>(hex(high) * 16 + hex(low)));
+      }
+      continue;
+    }
+    if (!((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'))) continue;
+    std::string name(1, static_cast<char>(byte));
+    while ((PeekChar() >= 'a' && PeekChar() <= 'z') || (PeekChar() >= 'A' && PeekChar() <= 'Z')) {
+      ReadChar(byte);
+      name += static_cast<char>(byte);
+    }
+    std::string digits;
+    if (PeekChar() == '-' || (PeekChar() >= '0' && PeekChar() <= '9')) {
+      ReadChar(byte);
+      digits += static_cast<char>(byte);
+      while (PeekChar() >= '0' && PeekChar() <= '9' && digits.size() < 12) {
+        ReadChar(byte);
+        digits += static_cast<char>(byte);
+      }
+    }
+    if (PeekChar() == ' ') ReadChar(byte);
+    const int64_t number = digits.empty() || digits == "-" ? 0 : std::stoll(digits);
+    if (name == "list") {
+      levels = {};
+      level = -1;
+      inOverride = false;
+    } else if (name == "listoverride") {
+      inOverride = true;
+      overrideList = 0;
+    } else if (name == "listlevel") {
+      ++level;
+    } else if ((name == "levelnfc" || name == "levelnfcn") && current()) {
+      current()->format = number;
+    } else if (name == "levelstartat" && current()) {
+      current()->start = number;
+    } else if (name == "levelfollow" && current()) {
+      current()->follow = number;
+    } else if (name == "leveltext" && current()) {
+      textDepth = depth;
+      lengthRead = false;
+      current()->text.clear();
+    } else if (name == "u" && textDepth > 0) {
+      addToText(static_cast<char32_t>(number < 0 ? number + 0x10000 : number));
+      skipFallback = 1;
+    } else if (name == "listid") {
+      if (inOverride) {
+        overrideList = number;
+      } else {
+        listLevels_[number] = levels;
+      }
+    } else if (name == "ls" && inOverride) {
+      listOverrides_[number] = overrideList;
+    }
+  }
+  PopGroup();
+}
+
+// The mark of a list item that its writer gave none: its level's text, with the numbers that its list has counted
+// to at each level, then a tab, a space or nothing as the level says. The item counts one on at its level, and the
+// levels under it begin again.
+int16_t SteRTFImportFilter::outputListMark() {
+  listMarkPending_ = false;
+  const auto list = listOverrides_.find(paragraphList_);
+  if (list == listOverrides_.end()) return 0;
+  const auto found = listLevels_.find(list->second);
+  if (found == listLevels_.end()) return 0;
+  const auto at = static_cast<size_t>(std::clamp<int64_t>(paragraphListLevel_, 0, kListLevels - 1));
+  const std::array<ListLevel, kListLevels>& levels = found->second;
+  std::array<int64_t, kListLevels>& counts = listCounts_[paragraphList_];
+  counts[at] = counts[at] == 0 ? levels[at].start : counts[at] + 1;
+  for (size_t deeper = at + 1; deeper < kListLevels; ++deeper) counts[deeper] = 0;
+  constexpr int64_t kBullet = 23, kNoNumber = 255;
+  std::string mark;
+  for (const char c : levels[at].text) {
+    const auto placeholder = static_cast<uint8_t>(c);
+    if (placeholder >= kListLevels) {
+      mark += c;
+      continue;
+    }
+    const ListLevel& of = levels[placeholder];
+    if (of.format == kBullet || of.format == kNoNumber) continue;
+    mark += listNumber(counts[placeholder] == 0 ? of.start : counts[placeholder], of.format);
+  }
+  if (levels[at].follow == 0) mark += '\t';
+  if (levels[at].follow == 1) mark += ' ';
+  int16_t full = 0;
+  for (const char c : mark) full |= OutputChar(static_cast<uint8_t>(c));
+  return full;
 }
 
 void SteRTFImportFilter::SkipGroup() {
@@ -755,9 +934,17 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
   switch (word.list) {
     case RtfList::None:
       if (word.listTable && !groupStack_.empty()) {
-        SkipGroup();
+        readListTable();
         return 0;
       }
+      if (word.listStyle >= 0 && !inSheet_ && footnoteDepth_ == 0) {
+        paragraphList_ = word.listStyle;
+        // Given again within the paragraph, as its runs repeat their paragraph's words, it begins no item.
+        listMarkPending_ = paragraphList_ > 0 && atParagraphStart();
+      }
+      if (word.listLevel >= 0) paragraphListLevel_ = std::min<int64_t>(word.listLevel, kListLevels - 1);
+      // A mark that the writer gave the item is the item's: none is made for it.
+      if (word.keepsParagraph && !word.shapeText) listMarkPending_ = false;
       if (word.shapeProperty && shapeDepth_ > 0) {
         if (!readShapeWords() && !readShapeImage()) SkipGroup();
         return 0;
@@ -787,10 +974,15 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
       if (word.scalar != 0) return outputScalar(word.scalar);
       if (word.symbol > 0) return OutputEscaped(static_cast<uint8_t>(word.symbol));
       return 0;
-    case RtfList::Special:
+    case RtfList::Special: {
       settleTableLevel();
       if (static_cast<RtfSpecial>(word.index) == RtfSpecial::U && word.hasNumber) return outputUnicode(word.number);
-      return OutputSpecial(word.index);
+      const int16_t full = OutputSpecial(word.index);
+      // The next paragraph is an item of the same list until a paragraph's words say otherwise.
+      if (static_cast<RtfSpecial>(word.index) == RtfSpecial::Par && footnoteDepth_ == 0)
+        listMarkPending_ = paragraphList_ > 0;
+      return full;
+    }
     case RtfList::Destination:
       if (word.index == 0 && readFieldInstruction()) return 0;
       if (word.index == 0 && readNestedRowProperties()) return 0;
@@ -798,6 +990,10 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
       if (word.index == 0 && readShapeInstructions()) return 0;
       // A named place's end asks for a flush before another can take its place.
       if (word.index == 0 && readBookmark()) return targetLinkPending_ ? 1 : 0;
+      if (word.index == 0 && !inSheet_ && (wordAhead("\\listtable") || wordAhead("\\listoverridetable"))) {
+        readListTable();
+        return 0;
+      }
       // A character style's entry of the style sheet is read for the look it gives.
       if (word.index == 0 && inSheet_ && wordAhead("\\cs")) return 0;
       if (beginFootnote(word)) return 0;

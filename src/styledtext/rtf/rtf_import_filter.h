@@ -3,8 +3,10 @@
 // colour table and style sheet become fonts, colours and named styles; other bytes are text.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +37,8 @@ struct RtfControlWord {
   bool shapeProperty = false;    // the word that begins one of a shape's properties
   bool listTable = false;        // a word that begins a table of lists, which holds no text of the document
   bool shapeText = false;        // the word that begins the words of a text box
+  int16_t listStyle = -1;        // a paragraph's list style ("ls"), of the list overrides
+  int16_t listLevel = -1;        // a paragraph's level in its list ("ilvl")
 };
 
 class SteRTFImportFilter : public SteImportFilter {
@@ -195,6 +199,24 @@ class SteRTFImportFilter : public SteImportFilter {
   };
   std::vector<CharacterStyle> characterStyles_;
   bool sheetCharacterStyle_ = false;  // the entry being read defines a character style
+  // The list table's levels by list, the lists that the list style numbers (\ls) stand for, and how far each list
+  // style has counted at each level: a paragraph of a list whose writer gave its mark no \listtext of its own is
+  // given the mark that its level describes, before its first words.
+  struct ListLevel {
+    int64_t format = 0;  // the numbering: figures, roman figures, letters, a bullet or none
+    int64_t start = 1;
+    int64_t follow = 0;  // after the mark: a tab, a space or nothing
+    std::string text;    // the mark, the numbers of the levels standing as bytes 0 to 8
+  };
+  static constexpr size_t kListLevels = 9;
+  std::map<int64_t, std::array<ListLevel, kListLevels>> listLevels_;
+  std::map<int64_t, int64_t> listOverrides_;
+  std::map<int64_t, std::array<int64_t, kListLevels>> listCounts_;
+  int64_t paragraphList_ = 0;
+  int64_t paragraphListLevel_ = 0;
+  bool listMarkPending_ = false;
+  void readListTable();
+  int16_t outputListMark();
   int16_t sheetDepth_ = 0;
   SteParagraphMask basedOnMask_;
   std::vector<StyleMapEntry> styleMap_;

@@ -330,6 +330,8 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       break;
     case RtfParagraph::Pard: {
       p = plainParagraph();
+      paragraphList_ = paragraphListLevel_ = 0;
+      listMarkPending_ = false;
       // Within a list item's mark or a text box, which keep the paragraph they stand in, the words stay in the table
       // that paragraph stands in, at its level.
       const bool kept = !keptParagraphs_.empty();
@@ -516,7 +518,8 @@ void SteRTFImportFilter::settleTableLevel(bool text) {
   if (text && std::exchange(lineAfterTable_, false)) {
     OutputChar(static_cast<uint8_t>(globals().lineBreakChar));
     cellParagraphEnd_ = textPosition();  // a cell that ends here ends with the table
-  }
+  }  // A list item whose writer gave it no mark begins with the one its list level describes.
+  if (text && listMarkPending_) outputListMark();
 }
 
 void SteRTFImportFilter::goToTableLevel(int64_t level) {
