@@ -755,7 +755,7 @@ void SteHTMLImportFilter::lookOfSpan(HtmlTag& tag, std::string_view text, size_t
   HtmlTag styled;
   styled.group = HtmlGroup::Style;
   if (nameEnd < text.size()) parseAttributes(styled, text.substr(nameEnd));
-  if (marked && !styled.highlight) styled.highlight = kMarkBackground;
+  if (marked && !styled.highlight && !styled.noBackground) styled.highlight = kMarkBackground;
   const HtmlAttribute* id = styled.find(static_cast<int16_t>(HtmlStyleAttr::Id));
   const std::string place = id ? id->value : std::string();
   // A span whose style keeps blanks keeps them in its words, as a mail program writes a tab (white-space:pre).
@@ -1112,11 +1112,16 @@ void SteHTMLImportFilter::takeInlineStyle(HtmlTag& tag, std::string_view list, s
     }
     // A colour alone, read as the colour of the text is; a picture, "transparent", "none" or a colour of no alpha
     // gives none.
+    // A background said to be none, as "background: none" or "transparent", takes away a mark's yellow and a cell's
+    // bgcolor, as in a browser.
+    if ((property == "background" || property == "background-color") && (value == "none" || value == "transparent"))
+      tag.noBackground = true;
     if (property == "background") value = std::string(colourOfBackground(value));
     if ((property == "background-color" || property == "background") &&
         (value.starts_with('#') || value.starts_with("rgb") || html_ColorByName(value))) {
       const std::string_view alpha = trimmed(std::string_view(value).substr(value.find_last_of(",/(") + 1));
       const bool clear = value.starts_with("rgba(") && (alpha == "0)" || alpha == "0%)" || alpha == "0.0)");
+      if (clear) tag.noBackground = true;
       if (const auto written = attributeColor(value); written && !clear) {
         if (const auto rgb = rgbFrom(*written)) tag.highlight = *rgb;
       }

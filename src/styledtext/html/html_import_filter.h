@@ -46,7 +46,8 @@ struct HtmlTag {
   std::optional<bool> keepsBlanks;
   // The background colour its own style gives a span's words, drawn behind them as a highlight.
   std::optional<uint32_t> highlight;
-  bool looks = false;  // a block whose own style gives its words a look, as a font tag would
+  bool noBackground = false;  // its own style says it has none, over an attribute's or a mark's
+  bool looks = false;         // a block whose own style gives its words a look, as a font tag would
 
   const HtmlAttribute* find(int16_t attribute) const;
 };

@@ -1228,7 +1228,7 @@ int64_t SteHTMLImportFilter::RowCoverage::coveredEnd() const {
 // A table's, a row's or a cell's colour: its own style's background, which a browser takes over the bgcolor
 // attribute, as mail programs and online word processors write a cell's shading.
 std::optional<uint32_t> SteHTMLImportFilter::backgroundOf(const HtmlTag& tag) {
-  if (tag.highlight) return tag.highlight;
+  if (tag.highlight || tag.noBackground) return tag.highlight;
   const HtmlAttribute* bg = tag.find(static_cast<int16_t>(HtmlObjectAttr::Bgcolor));
   return bg ? rgbFrom(bg->value) : std::nullopt;
 }
