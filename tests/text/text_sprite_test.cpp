@@ -2601,6 +2601,27 @@ TEST(TextSprites, MapStagePointsToCharactersWordsAndLines) {
   EXPECT_EQ(player.output(), "[1, 1, 1]\n[-1, 0, 0]\n[9, 3, 2]\n[-1, 0, 0]");
 }
 
+// A scrolling box 200 wide takes 16 more for its scroll bar's room, which holds no text: points over the box's last
+// 16 pixels of text find it, and only those right of the box find nothing.
+TEST(TextSprites, MapPointsUpToTheRightEdgeOfAScrollingBox) {
+  TextInPlay movie(R"script(m.text = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+    m.fontSize = 20
+    m.boxType = #scroll
+    m.width = 200
+    m.height = 100)script",
+                   R"script(
+    on mouseUp
+      p = the mouseLoc
+      put [sprite(1).rect.width, sprite(1).pointToChar(p) > 0, sprite(1).pointToWord(p), sprite(1).pointToLine(p)]
+    end)script");
+  HeadlessPlayer& player = movie.player;
+  for (const int x : {100, 190, 205}) {
+    player.click({20 + x, 50});
+    player.tick(5);
+  }
+  EXPECT_EQ(player.output(), "[216, 1, 1, 1]\n[216, 1, 1, 1]\n[216, 0, -1, -1]");
+}
+
 // Drawn twice its size, the stage shows the text at (40, 80); scripts still name its points as the movie places them.
 TEST(TextSprites, MapStagePointsOnAScaledStage) {
   TextInPlay movie(R"script(m.text = "one two" & RETURN & "three"

@@ -272,13 +272,12 @@ StePoint CTextSprite::toText(GfxPoint point) const {
   return {at.y, at.x};
 }
 
-// Within the text and left of its scroll bar.
+// Within the text's box, and so left of a scrolling box's scroll bar, whose room the sprite adds beyond the box.
 bool CTextSprite::inText(GfxPoint point) const {
   if (turnedQuad_ && !geo_PointInQuad(*turnedQuad_, point)) return false;
   const StePoint at = toText(point);
   const StePoint size = shownSize();
-  const int64_t width = size.h - (scrolls() ? asset_->scrollBarWidth() : 0);
-  return at.h >= 0 && at.h < width && at.v >= 0 && at.v < size.v;
+  return at.h >= 0 && at.h < size.h && at.v >= 0 && at.v < size.v;
 }
 
 Ref<IZunVtMovieCoords> CTextSprite::movieCoords() const {
@@ -1101,8 +1100,8 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
       break;
     case ActorEvent::MouseWithin:
       if (editing_) {
-        // A scrolling box keeps the stage's cursor over its scroll bar.
-        const bool overBar = scrolls() && toText(event.pointer).h > shownSize().h - asset_->scrollBarWidth();
+        // A scrolling box keeps the stage's cursor over its scroll bar, right of its text's box.
+        const bool overBar = scrolls() && toText(event.pointer).h >= shownSize().h;
         showCursor(overBar ? kResetCursor : kTextCursor);
       } else if (asset_->props().useHypertextStyles != 0) {
         int64_t position = 0;
