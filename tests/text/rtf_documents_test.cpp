@@ -2430,6 +2430,29 @@ TEST(RtfDocuments, HeadingsAreThePagesHeadings) {
   EXPECT_EQ(headingsThatPandocReads(folder, noPlainEntry.substr(1, noPlainEntry.size() - 2)), "1 One\n1 Two\n");
 }
 
+// Words right above a heading, as a word processor's paragraph stands above the next heading, end their line with the
+// heading's tag in the page export: pandoc reads them with no hard break after them, and the heading as one. Before, a
+// line break was written before the heading's tag, which pandoc kept as a hard break at the end of the words.
+TEST(RtfDocuments, AHeadingsTagEndsTheLineOfTheWordsAboveIt) {
+  TempFolder folder;
+  AuthoringSession session;
+  const char* documents[] = {
+      R"(m.rtf = "{\rtf1\ansi\deff0{\fonttbl{\f0 \fswiss Helvetica;}}{\pard \ql \f0 \sa180 \outlinelevel0 \b \fs36 Title\par})"
+      R"({\pard \ql \f0 \sa180 Some text.\par}{\pard \ql \f0 \sa180 \outlinelevel2 \b \fs28 Third\par}{\pard Last.\par}}")",
+      R"(m.rtf = "{\rtf1\ansi{\stylesheet{\s0 Normal;}{\s1\outlinelevel0\b heading 1;}{\s2\outlinelevel1\i heading 2;}})"
+      R"(\pard\plain\s1 Intro\par\pard\plain Body\par\pard\plain\s2 Details\par\pard\plain End\par}")",
+  };
+  const char* headings[] = {"Third", "Details"};
+  for (size_t i = 0; i < std::size(documents); ++i) {
+    const std::string page = session.run(std::string("m = new(#text)\n") + documents[i] + "\nput m.html");
+    folder.write("page.html", page.substr(1, page.size() - 2));
+    EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o read.txt page.html"));
+    const std::string read = folder.read("read.txt");
+    EXPECT_EQ(read.find("\\\n\n#"), std::string::npos) << read;
+    EXPECT_NE(read.find(headings[i]), std::string::npos) << read;
+  }
+}
+
 // A paragraph keeps its own format over that of its named style through the export: a reader takes the style's
 // format at its number, then the paragraph's words, as it took them from the word processor. Before, the words
 // were written only where they differed from the document's first format, so a heading set left, unindented and

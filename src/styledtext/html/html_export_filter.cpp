@@ -579,6 +579,14 @@ bool SteHTMLExportFilter::inQuotationAt(int64_t offset) {
          classOf(ste_StyleAtOffset(doc, offset), offset) == static_cast<int64_t>(HtmlClass::Blockquote);
 }
 
+bool SteHTMLExportFilter::headingAt(int64_t offset) {
+  SteDocument& doc = document();
+  if (offset >= ste_GetTextLength(doc)) return false;
+  const int64_t htmlClass = classOf(ste_StyleAtOffset(doc, offset), offset);
+  return htmlClass >= static_cast<int64_t>(HtmlClass::Heading1) &&
+         htmlClass <= static_cast<int64_t>(HtmlClass::Heading6);
+}
+
 bool SteHTMLExportFilter::itemAt(int64_t offset) {
   SteDocument& doc = document();
   return offset < ste_GetTextLength(doc) &&
@@ -1358,6 +1366,12 @@ bool SteHTMLExportFilter::OutputTextRun() {
           } else if (textWritten_ && (ruleAt(runStart_ + static_cast<int64_t>(at) + 1) ||
                                       tableAt(runStart_ + static_cast<int64_t>(at) + 1))) {
             // So does a rule or a table after words: a line break before it would end their line a second time.
+            afterLineBreak_ = true;
+          } else if (const int64_t next = runStart_ + static_cast<int64_t>(at) + 1;
+                     textWritten_ && !sourceLinkOpen_ && openLists_.empty() && !inTable_ && at + 1 == text.size() &&
+                     htmlClass != static_cast<int64_t>(HtmlClass::Blockquote) && headingAt(next)) {
+            // So does a heading's tag right under words, as a word processor's heading stands under a paragraph: a
+            // line break before it would read as the words' hard break.
             afterLineBreak_ = true;
           } else if (const int64_t next = runStart_ + static_cast<int64_t>(at) + 1;
                      textWritten_ && !sourceLinkOpen_ && at + 1 == text.size() &&

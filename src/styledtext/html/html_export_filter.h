@@ -92,6 +92,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   bool tableAt(int64_t offset);              // a table's row begins at the offset
   bool ruleAt(int64_t offset);               // a rule stands at the offset
   bool inQuotationAt(int64_t offset);        // the text at the offset is a quotation's
+  bool headingAt(int64_t offset);            // a heading begins at the offset
   bool itemAt(int64_t offset);               // a list item begins at the offset
   bool emptyItemAt(int64_t offset);          // a list item with no words of its own begins at the offset
   bool endsEmptyLine(int64_t offset);  // the line end at the offset ends an empty line, or the page begins with it
