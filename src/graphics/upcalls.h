@@ -14,7 +14,7 @@ Ref<ColorTable> media_ReadColorTable(BufStream& stream, FourCC kind);
 // Written by the writer of the agent whose format the kind names; false when there is none or it fails.
 bool img_ExportThroughAgent(BufStream& stream, const Pixmap& pixmap, const ColorTable* table, FourCC kind);
 
-// Lays the editor over the focused field, in the window of its movie.
-void fld_ShowEditor(MovieScriptEnv& env, EditableText& field);
+// Lays the editor over the focused field, in the window of its movie. False when another editor shows there.
+bool fld_ShowEditor(MovieScriptEnv& env, EditableText& field);
 
 }  // namespace ruvi

@@ -594,6 +594,76 @@ TEST(FieldSprites, AFieldLooksTheSameWhileItIsTypedInto) {
   }
 }
 
+// A field being typed into lies under the sprites above it, as the same field does when it is not: a green square in
+// channel 3 over the focused field in channel 1 hides its text and selection as the square in channel 4 hides the field
+// in channel 2, also after a key is typed into it; moved away, the squares leave both fields showing, and moved back
+// they hide them again. Before, the text, the selection and the caret of the field with the keyboard focus showed on
+// top of the square.
+TEST(FieldSprites, AFieldBeingTypedIntoLiesUnderTheSpritesAboveIt) {
+  TestBundle bundle;
+  const std::string field =
+      "f = new(#field)\nf.text = \"Hello there\"\nf.fontSize = 14\nf.editable = 1\nf.border = 1\n";
+  const std::string members = field + field +
+                              "b = new(#bitmap)\ni = image(30, 40, 32)\ni.fill(i.rect, rgb(0, 200, 0))\n"
+                              "b.image = i\n";
+  const std::string sprites =
+      "sprite(1).member = member(1)\nsprite(1).loc = point(20, 20)\n"
+      "sprite(2).member = member(2)\nsprite(2).loc = point(220, 20)\n"
+      "sprite(3).member = member(3)\nsprite(3).loc = point(40, 30)\n"
+      "sprite(4).member = member(3)\nsprite(4).loc = point(240, 30)\n";
+  const std::string movie =
+      "on startMovie\n  the keyboardFocusSprite = 1\n  the selStart = 0\n  the selEnd = 5\nend\n"
+      "on moveSquares left\n  sprite(3).locH = left\n  sprite(4).locH = left + 200\nend\n";
+  const std::string frame =
+      "global n\non exitFrame\n  n = n + 1\n"
+      "  if n = 4 then\n    moveSquares(400)\n    put \"away\"\n  end if\n"
+      "  if n = 8 then\n    moveSquares(40)\n    put \"back\"\n  end if\n  go the frame\nend\n";
+  ASSERT_EQ(authorFrameMovie(bundle, members, sprites, {{"kMovie", movie}, {"kFrame", frame}}), "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  const GfxRect square{25, 10, 55, 50};
+  const GfxPoint twin{200, 0};
+  // What the pixels of the square's place show: green, or the field's letters.
+  struct Shown {
+    int green = 0, dark = 0;
+  };
+  const auto shownAt = [&](GfxPoint apart) {
+    Shown shown;
+    const Frame frame = player.engine().window().shown();
+    for (int y = square.top; y < square.bottom; ++y) {
+      for (int x = square.left; x < square.right; ++x) {
+        const uint32_t pixel = frame.at(x + apart.x, y + apart.y) & 0xFFFFFF;
+        shown.green += pixel == 0x00C800 ? 1 : 0;
+        shown.dark += (pixel & 0xFF) < 0x80 && pixel != 0x00C800 ? 1 : 0;
+      }
+    }
+    return shown;
+  };
+  const int whole = square.width() * square.height();
+  const auto untilSaid = [&](const std::string& word) {
+    std::string said;
+    for (int ticks = 0; ticks < 600 && said.find(word) == std::string::npos; ++ticks) {
+      player.tick();
+      said += player.output();
+    }
+    ASSERT_NE(said.find(word), std::string::npos);
+  };
+  for (const GfxPoint apart : {GfxPoint{}, twin}) EXPECT_EQ(shownAt(apart).green, whole);
+  player.key(0, 'Z');
+  player.tick();
+  for (const GfxPoint apart : {GfxPoint{}, twin}) EXPECT_EQ(shownAt(apart).green, whole);
+  untilSaid("away");
+  player.tick();
+  for (const GfxPoint apart : {GfxPoint{}, twin}) {
+    const Shown shown = shownAt(apart);
+    EXPECT_EQ(shown.green, 0);
+    EXPECT_GT(shown.dark, 20);
+  }
+  untilSaid("back");
+  player.tick();
+  for (const GfxPoint apart : {GfxPoint{}, twin}) EXPECT_EQ(shownAt(apart).green, whole);
+}
+
 // A check box that is on shows the style that the movie sets as it starts, within its square: a cross from corner
 // pixel to corner pixel, a square inset by 2, or the whole square.
 TEST(FieldSprites, ACheckBoxShowsTheStyleSetAsTheMovieStarts) {

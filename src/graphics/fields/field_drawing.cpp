@@ -56,7 +56,8 @@ bool fld_Draw(GfxPort& port, FieldText& text, GfxPoint origin, int32_t height, b
   return true;
 }
 
-bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env, EditedLook look) {
+bool fld_DrawEdited(GfxPort& port, GfxPoint placed, FieldText& text, GfxPoint origin, int32_t height,
+                    MovieScriptEnv& env, EditedLook look) {
   const TextStyle& style = fld_GetStyleAt(text, 0);
   // An empty text has no lines to lay out, and the editor is given it all the same, so that a field that a script
   // empties while it is typed in shows empty.
@@ -98,7 +99,8 @@ bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScrip
                             blt_ColorToPixel32(shown(each.color), nullptr), (each.face & kFaceUnderline) != 0});
     }
   }
-  fld_ShowEditor(env, field);
+  if (!fld_ShowEditor(env, field)) return true;
+  if (TextView* view = font_GetEditor()) view->drawInPlace(port.context().surface(), placed - origin, port.clip());
   return true;
 }
 

@@ -27,8 +27,10 @@ struct EditedLook {
   TextView::Look::Inked inked;
 };
 
-// In place of fld_Draw for the field that has the keyboard focus in `env`: the editor over the field shows its text and
-// selection as its key handlers leave them.
-bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env, EditedLook look = {});
+// In place of fld_Draw for the field that has the keyboard focus in `env`: the editor of the field shows its text and
+// selection as its key handlers leave them. It stands at `origin` in the window, and is drawn into the port at
+// `placed`, among the sprites in their order, so that those above the field cover it.
+bool fld_DrawEdited(GfxPort& port, GfxPoint placed, FieldText& text, GfxPoint origin, int32_t height,
+                    MovieScriptEnv& env, EditedLook look = {});
 
 }  // namespace ruvi

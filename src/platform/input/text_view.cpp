@@ -386,9 +386,24 @@ int mixChannel(TextView::Look::Mix mix, int under, int over) {
 // A view of a box that is partly transparent, or mixed with the window, is drawn as a whole and then mixed with what
 // lay under it, so that the box, its text and the caret are seen through alike.
 void TextView::draw(const Surface& window) {
+  if (!drawnInPlace_) drawOver(window);
+}
+
+void TextView::drawInPlace(const Surface& surface, GfxPoint offset, const GfxRect& clip) {
+  drawnInPlace_ = true;
+  const GfxRect frame = look_.frame;
+  look_.frame = frame.offset(offset);
+  clip_ = clip;
+  drawOver(surface);
+  clip_.reset();
+  look_.frame = frame;
+}
+
+void TextView::drawOver(const Surface& window) {
   const int opacity = std::clamp(look_.opacity, 0, 255);
   const Look::Mix mix = look_.mix;
-  const GfxRect area = look_.frame.intersection({0, 0, window.width, window.height});
+  GfxRect area = look_.frame.intersection({0, 0, window.width, window.height});
+  if (clip_) area = area.intersection(*clip_);
   if (area.empty() || !window.isDrawable()) return drawOpaque(window);
   if (look_.inked) return drawInked(window, area);
   if (opacity == 255 && mix == Look::Mix::Over) return drawOpaque(window);
@@ -421,7 +436,9 @@ void TextView::draw(const Surface& window) {
 void TextView::drawInked(const Surface& window, const GfxRect& area) {
   if (look_.paintsBackground) {
     DrawContext context(window);
-    if (context.clipToRect(look_.frame)) fill(context, look_.frame, look_.background);
+    if (context.clipToRect(look_.frame) && (!clip_ || context.clipToRect(*clip_))) {
+      fill(context, look_.frame, look_.background);
+    }
   }
   std::vector<uint32_t> layer(static_cast<size_t>(area.width()) * area.height());
   const Surface apart{.topRow = reinterpret_cast<uint8_t*>(layer.data()),
@@ -432,9 +449,11 @@ void TextView::drawInked(const Surface& window, const GfxRect& area) {
                       .hasAlpha = true};
   // Drawn where the box lies in the window, less the area's place.
   const GfxRect frame = look_.frame;
+  const std::optional<GfxRect> clip = std::exchange(clip_, std::nullopt);
   look_.frame = frame.offset(-area.left, -area.top);
   drawOpaque(apart, false);
   look_.frame = frame;
+  clip_ = clip;
   std::vector<uint32_t> under, over;
   under.reserve(layer.size());
   over.reserve(layer.size());
@@ -453,7 +472,7 @@ void TextView::drawInked(const Surface& window, const GfxRect& area) {
 
 void TextView::drawOpaque(const Surface& window, bool background) {
   DrawContext context(window);
-  if (!context.clipToRect(look_.frame)) return;
+  if (!context.clipToRect(look_.frame) || (clip_ && !context.clipToRect(*clip_))) return;
   if (background && look_.paintsBackground) fill(context, look_.frame, look_.background);
   const int ascent = static_cast<int>(std::ceil(look_.font.metrics().ascent));
   const auto span = [&](int index, size_t from, size_t to) {

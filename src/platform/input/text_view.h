@@ -90,7 +90,11 @@ class TextView final : public WindowOverlay {
   // Stops taking the window's input and lying over it.
   void resign();
 
+  // Over the window, unless the view is drawn in its place.
   void draw(const Surface& window) override;
+  // From now on in place of over the window: onto `surface`, whose pixels lie `offset` from the window's, only within
+  // `clip` of the surface, as one of the pictures laid on it in turn, which those laid after it cover.
+  void drawInPlace(const Surface& surface, GfxPoint offset, const GfxRect& clip);
   bool handleEvent(const EventRecord& event) override;
   // Typing, which the movie's key handlers may keep from the box; not the keys that end the editing.
   bool playerHearsFirst(const EventRecord& event) const override;
@@ -137,6 +141,7 @@ class TextView final : public WindowOverlay {
   void selectWordAt(size_t offset);
   bool handlePointer(const EventRecord& event);
   void finish();
+  void drawOver(const Surface& window);
   void drawOpaque(const Surface& window, bool background = true);
   void drawInked(const Surface& window, const GfxRect& area);
 
@@ -154,6 +159,8 @@ class TextView final : public WindowOverlay {
   bool keepsWord_ = false;  // the press was a double click, which selected a word
   bool ownsKeyboard_ = false;
   bool showsOnly_ = false;
+  bool drawnInPlace_ = false;
+  std::optional<GfxRect> clip_;  // of the surface drawn on, while the view is drawn in place
 };
 
 }  // namespace ruvi

@@ -118,10 +118,10 @@ bool plr_SetChannelEditing(StageContext& stage, int channel, int32_t position, b
   return on && fld_SetMaxLength(&stage, *member, position);
 }
 
-void fld_ShowEditor(MovieScriptEnv& env, EditableText& shown) {
+bool fld_ShowEditor(MovieScriptEnv& env, EditableText& shown) {
   FieldEditState& state = env.fieldEdit;
   const EditedField field(env);
-  if (!field || (font_GetEditor() && !state.editor)) return;
+  if (!field || (font_GetEditor() && !state.editor)) return false;
   shown.window = plr_GetStageView(*env.movieContext);
   shown.onFinished = [&env] {
     const EntryScope scope(*env.movieContext);
@@ -133,6 +133,7 @@ void fld_ShowEditor(MovieScriptEnv& env, EditableText& shown) {
   view.select(selection.start, selection.end);
   if (state.mark && selection.empty() && selection.end == state.mark->end)
     view.showComposing(static_cast<size_t>(state.mark->end - state.mark->start));
+  return true;
 }
 
 }  // namespace ruvi

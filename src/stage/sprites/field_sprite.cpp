@@ -266,13 +266,17 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
   const PortStateScope state(port);
   if (!gfx_ClipPortToRect(port, box)) return;
   if (editing) {
+    // Where a picture of the sprite takes its ink, the editor draws into the picture as the field would.
+    const InkParams copy{};
+    const InkParams& ink = inked ? sprite.inkParams : copy;
     fld_DrawEdited(
-        *text, inWindow(stage, sprite, box.offset(-apart)).topLeft(), box.height(), *stage.movie->scriptEnv,
-        {.opacity = opacityOf(sprite.inkParams),
+        port, box.topLeft(), *text, inWindow(stage, sprite, box.offset(-apart)).topLeft(), box.height(),
+        *stage.movie->scriptEnv,
+        {.opacity = opacityOf(ink),
          .background = paintsBackground(sprite, member),
-         .mix = mixOf(sprite.inkParams),
+         .mix = mixOf(ink),
          .recolor = [&](ColorRecord color) { return blt_TintColor(sprite.inkParams, color, port.colorTable()); },
-         .inked = inkedOf(sprite.inkParams, member, port)});
+         .inked = inkedOf(ink, member, port)});
   } else {
     if (inked && !shadowed && changesText(sprite.inkParams, member)) {
       drawTextThroughInk(port, *text, box, sprite.inkParams);
@@ -316,14 +320,6 @@ bool drawThroughInk(StageContext& stage, GfxPort& port, SpriteRecord& sprite, Me
   gfx_SetPortColors(apart, port);
   const GfxPoint at = sprite.rect.topLeft() - shown.topLeft();
   drawFrame(stage, apart, sprite, member, sprite.rect.offset(-shown.topLeft()));
-  // The editor over a field being typed in mixes its box and text with the stage itself, which shows through there.
-  if (hasFocus(stage, sprite)) {
-    const PixmapInfo& pixels = pix_LockTopDown(*image);
-    const GfxRect box = spr_GetFieldTextRect(sprite, member).offset(-shown.topLeft()).intersection(image->bounds());
-    for (int32_t y = box.top; y < box.bottom; ++y) {
-      for (int32_t x = box.left; x < box.right; ++x) pix_SetRawPixel(pixels, x, y, 0);
-    }
-  }
   spr_DrawFieldText(stage, apart, sprite, member, at, false);
   // Letters drawn where no box lies keep their colours multiplied by their coverage, which the copy lays over the
   // stage once more: divided back, their smoothed edges are mixed by coverage once.
