@@ -134,9 +134,10 @@ TEST(ShapeSprites, ANewSpriteDrawsItsShapesOutline) {
 
 // A shape's pattern of bits, or a tile, repeats from the stage's corner, so two sprites a whole number of tiles apart
 // show it alike; a sprite given a filter that changes nothing shows it as the one without, and so does a film loop of
-// the patterned shape that reaches past the stage's left edge. Before, the filtered shape was drawn for its filter
-// with the pattern repeating from its own corner, 13 pixels across and 11 down, and the loop's from where its layout
-// was moved to, so both showed the pattern shifted.
+// the patterned shape that reaches past the stage's left edge, also when the shape in it has a filter of its own.
+// Before, the filtered shape was drawn for its filter with the pattern repeating from its own corner, 13 pixels across
+// and 11 down, and the loop's from where its layout was moved to, so both showed the pattern shifted; and the filtered
+// shape in the filtered loop took its own corner in the moved layout for the stage's.
 TEST(ShapeSprites, APatternKeepsItsPlaceOnTheStageUnderAFilter) {
   TestBundle bundle;
   ASSERT_EQ(authorWithMovieScript(bundle, R"(
@@ -158,6 +159,14 @@ TEST(ShapeSprites, APatternKeepsItsPlaceOnTheStageUnderAFilter) {
     loop.rect = rect(0, 0, 40, 30)
     go 1
     beginRecording
+    sprite(1).filterList.add(filter(#AdjustColorFilter))
+    updateFrame
+    endRecording
+    filtering = new(#filmLoop)
+    filtering.media = the score
+    filtering.rect = rect(0, 0, 40, 30)
+    go 1
+    beginRecording
     deleteFrame
     endRecording
     beginRecording
@@ -170,10 +179,12 @@ TEST(ShapeSprites, APatternKeepsItsPlaceOnTheStageUnderAFilter) {
     repeat with c = 5 to 6
       sprite(c).member = loop
       sprite(c).loc = point(5 + (c - 5) * 128, 130)
+      sprite(c + 2).member = filtering
+      sprite(c + 2).loc = point(5 + (c - 5) * 128, 200)
     end repeat
     updateFrame
     endRecording)",
-                                  "on startMovie\n  repeat with c in [1, 3, 5]\n"
+                                  "on startMovie\n  repeat with c in [1, 3, 5, 7]\n"
                                   "    sprite(c).filterList.add(filter(#AdjustColorFilter))\n  end repeat\nend\n"
                                   "on exitFrame\n  go the frame\nend"),
             "");
@@ -182,7 +193,8 @@ TEST(ShapeSprites, APatternKeepsItsPlaceOnTheStageUnderAFilter) {
   EXPECT_EQ(player.output(), "");
   const Frame shown = player.engine().window().shown();
   // The filtered sprite's visible part, from its top left.
-  for (const GfxRect& filtered : {GfxRect{13, 11, 53, 41}, GfxRect{13, 61, 53, 91}, GfxRect{0, 115, 25, 145}}) {
+  for (const GfxRect& filtered :
+       {GfxRect{13, 11, 53, 41}, GfxRect{13, 61, 53, 91}, GfxRect{0, 115, 25, 145}, GfxRect{0, 185, 25, 215}}) {
     int differing = 0;
     std::set<uint32_t> colors;
     for (int y = filtered.top; y < filtered.bottom; ++y) {

@@ -73,6 +73,13 @@ uint32_t unmixed(uint32_t overBlack, uint32_t overWhite) {
   return pixel;
 }
 
+// How far the sprites of the stage, and of the stages it lies in, are laid out from where the window shows them.
+GfxPoint laidApartOf(const StageContext& stage) {
+  GfxPoint apart;
+  for (const StageContext* level = &stage; level; level = level->parent) apart = apart + level->laidApart;
+  return apart;
+}
+
 // A loop's or a movie's sprites lie where the stage shows them. They are drawn into a pixmap that reaches from the
 // port's origin to the far corner of the sprite's drawn area, and that area moves to the cache. When the area reaches
 // past the port, they are laid out for the moment as if it began at the origin, or as near past it as a stage drawn
@@ -92,7 +99,7 @@ void drawNestedAtOrigin(StageContext& stage, GfxPort& cache, SpriteRecord& sprit
       const auto port = makeRef<GfxPort>(scratch);
       gfx_SetPortColors(*port, cache);
       // Patterns keep their place on the stage, wherever the layout was moved.
-      port->context().state().cellOrigin = moves ? shift : GfxPoint{};
+      port->context().state().cellOrigin = laidApartOf(*sprite.media.nested);
       stage_DrawSpritesInRect(*sprite.media.nested, 0, *port, held);
       return scratch;
     };
@@ -121,8 +128,8 @@ void drawAtOrigin(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
   moved.rect = sprite.rect.offset(-origin);
   moved.drawnApart = origin;
   geo_OffsetQuad(moved.quad, -static_cast<double>(origin.x), -static_cast<double>(origin.y));
-  // A pattern keeps its place on the stage.
-  port.context().state().cellOrigin = -origin;
+  // A pattern keeps its place on the stage, also in a loop or a movie laid out apart for a filter of its own.
+  port.context().state().cellOrigin = laidApartOf(stage) - origin;
   drawUnfiltered(stage, port, moved);
 }
 
