@@ -35,6 +35,23 @@ void fill(Window& window, uint32_t seed, const GfxRect& changed,
   if (showing) window.present(*showing);
 }
 
+// The desktop's number for a window, as its events carry it (0 once past any a test makes).
+uint32_t systemIdOf(const Window& window) {
+  uint32_t id = 1;
+  while (id < 1000 && Window::withSystemId(id) != &window) ++id;
+  return id < 1000 ? id : 0;
+}
+
+// Two windows shown side by side, each with a frame up, and the events their showing brought taken.
+void showSideBySide(Window& left, Window& right) {
+  for (Window* window : {&left, &right}) {
+    window->setVisible(true);
+    fill(*window, 1, {0, 0, 100, 60});
+    ASSERT_NE(systemIdOf(*window), 0u);
+  }
+  while (ui_NextEvent()) continue;
+}
+
 // A narrow change goes up on its own, a wide one with the rest of its rows.
 TEST(Window, ReadsBackWhatWasPresented) {
   ASSERT_EQ(hasDisplay(), std::getenv("RUVI_TEST_DISPLAY") != nullptr);
@@ -484,9 +501,8 @@ TEST(Display, TellsWhenAWindowIsMinimisedAndWhenItComesBackEitherWay) {
     Window window({20, 30, 120, 90});
     window.setVisible(true);
     fill(window, 1, {0, 0, 100, 60});
-    uint32_t id = 1;
-    while (id < 1000 && Window::withSystemId(id) != &window) ++id;
-    ASSERT_LT(id, 1000u);
+    const uint32_t id = systemIdOf(window);
+    ASSERT_NE(id, 0u);
     while (ui_NextEvent()) continue;
     for (const SDL_WindowEventID change : {back, SDL_WINDOWEVENT_MINIMIZED, back, back}) {
       SDL_Event event = {.window = {.type = SDL_WINDOWEVENT, .windowID = id, .event = static_cast<Uint8>(change)}};
@@ -505,20 +521,10 @@ TEST(Display, AModifierKeyAloneMovesThePointerWhereItsWindowSeesIt) {
   ASSERT_TRUE(hasDisplay());
   Window keys({20, 30, 120, 90}, "keys");
   Window other({300, 200, 400, 260}, "other");
-  const auto idOf = [](const Window& window) {
-    uint32_t id = 1;
-    while (id < 1000 && Window::withSystemId(id) != &window) ++id;
-    return id;
-  };
-  for (Window* window : {&keys, &other}) {
-    window->setVisible(true);
-    fill(*window, 1, {0, 0, 100, 60});
-    ASSERT_LT(idOf(*window), 1000u);
-  }
-  while (ui_NextEvent()) continue;
-  SDL_Event moved = {.motion = {.type = SDL_MOUSEMOTION, .windowID = idOf(other), .x = 5, .y = 7}};
+  ASSERT_NO_FATAL_FAILURE(showSideBySide(keys, other));
+  SDL_Event moved = {.motion = {.type = SDL_MOUSEMOTION, .windowID = systemIdOf(other), .x = 5, .y = 7}};
   SDL_Event shift = {.key = {.type = SDL_KEYDOWN,
-                             .windowID = idOf(keys),
+                             .windowID = systemIdOf(keys),
                              .keysym = {.scancode = SDL_SCANCODE_LSHIFT, .sym = SDLK_LSHIFT, .mod = KMOD_LSHIFT}}};
   ASSERT_EQ(SDL_PushEvent(&moved), 1);
   ASSERT_EQ(SDL_PushEvent(&shift), 1);
@@ -537,18 +543,9 @@ TEST(Display, AModifierKeyAloneMovesThePointerInTheWindowItIsOver) {
   ASSERT_TRUE(hasDisplay());
   Window keys({20, 30, 120, 90}, "keys");
   Window other({300, 200, 400, 260}, "other");
-  const auto idOf = [](const Window& window) {
-    uint32_t id = 1;
-    while (id < 1000 && Window::withSystemId(id) != &window) ++id;
-    return id;
-  };
-  for (Window* window : {&keys, &other}) {
-    window->setVisible(true);
-    fill(*window, 1, {0, 0, 100, 60});
-    ASSERT_LT(idOf(*window), 1000u);
-  }
+  ASSERT_NO_FATAL_FAILURE(showSideBySide(keys, other));
   // The desktop moves the pointer onto the other window; what it says of the move comes in its own time.
-  SDL_Window* over = SDL_GetWindowFromID(idOf(other));
+  SDL_Window* over = SDL_GetWindowFromID(systemIdOf(other));
   SDL_WarpMouseInWindow(over, 5, 7);
   for (int wait = 0; wait < 500 && SDL_GetMouseFocus() != over; ++wait) {
     SDL_PumpEvents();
@@ -557,7 +554,7 @@ TEST(Display, AModifierKeyAloneMovesThePointerInTheWindowItIsOver) {
   ASSERT_EQ(SDL_GetMouseFocus(), over);
   while (ui_NextEvent()) continue;
   SDL_Event shift = {.key = {.type = SDL_KEYDOWN,
-                             .windowID = idOf(keys),
+                             .windowID = systemIdOf(keys),
                              .keysym = {.scancode = SDL_SCANCODE_LSHIFT, .sym = SDLK_LSHIFT, .mod = KMOD_LSHIFT}}};
   ASSERT_EQ(SDL_PushEvent(&shift), 1);
   std::vector<std::pair<Window*, GfxPoint>> moves;
@@ -574,20 +571,10 @@ TEST(Display, APressAfterOneInAnotherWindowIsNoDoubleClick) {
   ASSERT_TRUE(hasDisplay());
   Window first({20, 30, 120, 90}, "first");
   Window second({300, 200, 400, 260}, "second");
-  const auto idOf = [](const Window& window) {
-    uint32_t id = 1;
-    while (id < 1000 && Window::withSystemId(id) != &window) ++id;
-    return id;
-  };
-  for (Window* window : {&first, &second}) {
-    window->setVisible(true);
-    fill(*window, 1, {0, 0, 100, 60});
-    ASSERT_LT(idOf(*window), 1000u);
-  }
-  while (ui_NextEvent()) continue;
+  ASSERT_NO_FATAL_FAILURE(showSideBySide(first, second));
   for (const auto& [window, clicks] : {std::pair{&first, 1}, {&second, 2}, {&second, 3}}) {
     SDL_Event press = {.button = {.type = SDL_MOUSEBUTTONDOWN,
-                                  .windowID = idOf(*window),
+                                  .windowID = systemIdOf(*window),
                                   .button = SDL_BUTTON_LEFT,
                                   .state = SDL_PRESSED,
                                   .clicks = static_cast<Uint8>(clicks),
