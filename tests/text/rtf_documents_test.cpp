@@ -2512,7 +2512,14 @@ TEST(RtfDocuments, ListItemsWithoutMarksOfTheirOwnTakeTheListTables) {
       R"(\pard\ls1\ilvl0\fi-360\li720 Third\par\pard\ls1\ilvl1\fi-360\li1440 Sub\par\pard Plain\par)"
       R"(\pard\ls2\fi-360\li720 Dot\par\pard\ls1\ilvl0\fi-360\li720{\listtext 9.\tab}Given\par})";
   const char* text = "1.\tFirst\n2.\tSecond\n2.a\tSub a\n3.\tThird\n3.a\tSub\nPlain\n\u2022\tDot\n9.\tGiven\n";
-  expectTexts({{source.c_str(), text}});
+  // A list that begins at 0 counts on from it, at every level.
+  const std::string fromZero =
+      R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\*\listtable{\list\listtemplateid1{\listlevel\levelnfc0\levelstartat0)"
+      R"({\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720}{\listlevel\levelnfc0\levelstartat0)"
+      R"({\leveltext\'04\'00.\'01.;}{\levelnumbers\'01\'03;}\fi-360\li1440}\listid1}})"
+      R"({\*\listoverridetable{\listoverride\listid1\listoverridecount0\ls1}})"
+      R"(\pard\ls1\ilvl0 a\par b\par\pard\ls1\ilvl1 c\par d\par\pard\ls1\ilvl0 e\par})";
+  expectTexts({{source.c_str(), text}, {fromZero.c_str(), "0.\ta\n1.\tb\n1.0.\tc\n1.1.\td\n2.\te\n"}});
   TempFolder folder;
   folder.write("list.rtf", source);
   AuthoringSession session;

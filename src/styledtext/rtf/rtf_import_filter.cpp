@@ -594,9 +594,10 @@ int16_t SteRTFImportFilter::outputListMark() {
   if (found == listLevels_.end()) return 0;
   const auto at = static_cast<size_t>(std::clamp<int64_t>(paragraphListLevel_, 0, kListLevels - 1));
   const std::array<ListLevel, kListLevels>& levels = found->second;
-  std::array<int64_t, kListLevels>& counts = listCounts_[paragraphList_];
-  counts[at] = counts[at] == 0 ? levels[at].start : counts[at] + 1;
-  for (size_t deeper = at + 1; deeper < kListLevels; ++deeper) counts[deeper] = 0;
+  // A level not yet counted holds no number: a list may begin at 0, or below.
+  std::array<std::optional<int64_t>, kListLevels>& counts = listCounts_[paragraphList_];
+  counts[at] = counts[at] ? *counts[at] + 1 : levels[at].start;
+  for (size_t deeper = at + 1; deeper < kListLevels; ++deeper) counts[deeper].reset();
   constexpr int64_t kBullet = 23, kNoNumber = 255;
   std::string mark;
   for (const char c : levels[at].text) {
@@ -607,7 +608,7 @@ int16_t SteRTFImportFilter::outputListMark() {
     }
     const ListLevel& of = levels[placeholder];
     if (of.format == kBullet || of.format == kNoNumber) continue;
-    mark += listNumber(counts[placeholder] == 0 ? of.start : counts[placeholder], of.format);
+    mark += listNumber(counts[placeholder].value_or(of.start), of.format);
   }
   if (levels[at].follow == 0) mark += '\t';
   if (levels[at].follow == 1) mark += ' ';
