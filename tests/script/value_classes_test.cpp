@@ -30,6 +30,9 @@ TEST(ValueClasses, RectsAndPoints) {
       // A method read as a property is the method called: the list's own, not the language's max of one value.
       {"put rect(1, 2, 3, 4).count, point(1, 2).max, [3, 1].max, [#a: 5, #b: 2].min, [3, 1].getLast, [].max",
        "4 2 3 2 1 []"},
+      // And so it is where the dot goes on to count, index or set what the method answers.
+      {"x = [[1, 2], [3, 4, 5]]; x.getLast[1] = 9; put x.getLast[2], x.max.count, [#a: [7, 8]].getLast.count, x",
+       "4 3 2 [[1, 2], [9, 4, 5]]"},
       {"put rect(0, 0, 1, 1).getaProp(#width)", "error 55"},
       {"put rect(0, 0, 1, 1).intersect(5)", "error 14"},
       {"put point(#a, 1)", "error 7"},

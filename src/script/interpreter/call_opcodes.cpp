@@ -3,6 +3,7 @@
 #include "script/chunks/chunk_ref.h"
 #include "script/collections/list.h"
 #include "script/collections/prop_list.h"
+#include "script/interpreter/invoke.h"
 #include "script/interpreter/opcode_handlers.h"
 #include "script/interpreter/run.h"
 #include "script/interpreter/variables.h"
@@ -34,7 +35,15 @@ bool chainThroughProperty(ScriptCall& call) {
   const bool counts = message == sym::count && call.count() == 2;
   ScriptValue property;
   if (!(reads || writes || counts) || !call[1].isObject() || !call[2].isSymbol()) return false;
-  if (!call[1].object()->getProperty(call.vm, call[2].symbol(), property) || call.failed()) {
+  ValueObject& object = *call[1].object();
+  const Symbol name = call[2].symbol();
+  // A list's own method read as a property is the method called, as `[[1, 2]].getLast` is: its answer is the value.
+  const auto method = [&] {
+    const ScriptValue self = call[1];
+    return (val_AsList(self) || val_AsPropList(self)) && object.respondsTo(call.vm, name) &&
+           zvq_SendNested(call.vm, object, name, {&self, 1}, &property);
+  };
+  if (!(object.getProperty(call.vm, name, property) || (!call.failed() && method())) || call.failed()) {
     // What went wrong is the property that the object lacks, not the message that `object.name[i]` became.
     call.fail(ScriptError::NoSuchProperty, call[2]);
     return false;
