@@ -2519,7 +2519,15 @@ TEST(RtfDocuments, ListItemsWithoutMarksOfTheirOwnTakeTheListTables) {
       R"({\leveltext\'04\'00.\'01.;}{\levelnumbers\'01\'03;}\fi-360\li1440}\listid1}})"
       R"({\*\listoverridetable{\listoverride\listid1\listoverridecount0\ls1}})"
       R"(\pard\ls1\ilvl0 a\par b\par\pard\ls1\ilvl1 c\par d\par\pard\ls1\ilvl0 e\par})";
-  expectTexts({{source.c_str(), text}, {fromZero.c_str(), "0.\ta\n1.\tb\n1.0.\tc\n1.1.\td\n2.\te\n"}});
+  // A list style that begins its list again at another number (\listoverridestartat) counts from there.
+  const std::string startedAgain =
+      R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\*\listtable{\list\listtemplateid1{\listlevel\levelnfc0\levelstartat3)"
+      R"({\leveltext\'02\'00.;}{\levelnumbers\'01;}}\listid1}}{\*\listoverridetable{\listoverride\listid1)"
+      R"(\listoverridecount1{\lfolevel\listoverridestartat\levelstartat7}\ls1}{\listoverride\listid1\listoverridecount0\ls2}})"
+      R"(\pard\ls1\ilvl0 a\par b\par\pard\ls2\ilvl0 c\par})";
+  expectTexts({{source.c_str(), text},
+               {fromZero.c_str(), "0.\ta\n1.\tb\n1.0.\tc\n1.1.\td\n2.\te\n"},
+               {startedAgain.c_str(), "7.\ta\n8.\tb\n3.\tc\n"}});
   TempFolder folder;
   folder.write("list.rtf", source);
   AuthoringSession session;

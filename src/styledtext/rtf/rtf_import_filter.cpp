@@ -475,6 +475,9 @@ void SteRTFImportFilter::readListTable() {
   int64_t level = -1;
   bool inOverride = false;
   int64_t overrideList = 0;
+  // The starts that an override gives its levels again (\lfolevel\listoverridestartat\levelstartat), in order.
+  std::array<std::optional<int64_t>, kListLevels> overrideStarts{};
+  int64_t overrideLevel = -1;
   int textDepth = 0;  // the depth of the level text being read; 0 outside one
   bool lengthRead = false;
   int skipFallback = 0;  // characters after a \u that stand in for it
@@ -555,6 +558,13 @@ void SteRTFImportFilter::readListTable() {
     } else if (name == "listoverride") {
       inOverride = true;
       overrideList = 0;
+      overrideStarts = {};
+      overrideLevel = -1;
+    } else if (name == "lfolevel" && inOverride) {
+      ++overrideLevel;
+    } else if (name == "levelstartat" && inOverride) {
+      if (overrideLevel >= 0 && overrideLevel < static_cast<int64_t>(kListLevels))
+        overrideStarts[static_cast<size_t>(overrideLevel)] = number;
     } else if (name == "listlevel") {
       ++level;
     } else if ((name == "levelnfc" || name == "levelnfcn") && current()) {
@@ -578,6 +588,7 @@ void SteRTFImportFilter::readListTable() {
       }
     } else if (name == "ls" && inOverride) {
       listOverrides_[number] = overrideList;
+      listStarts_[number] = overrideStarts;
     }
   }
   PopGroup();
@@ -596,7 +607,9 @@ int16_t SteRTFImportFilter::outputListMark() {
   const std::array<ListLevel, kListLevels>& levels = found->second;
   // A level not yet counted holds no number: a list may begin at 0, or below.
   std::array<std::optional<int64_t>, kListLevels>& counts = listCounts_[paragraphList_];
-  counts[at] = counts[at] ? *counts[at] + 1 : levels[at].start;
+  const std::array<std::optional<int64_t>, kListLevels>& starts = listStarts_[paragraphList_];
+  const auto startOf = [&](size_t level) { return starts[level].value_or(levels[level].start); };
+  counts[at] = counts[at] ? *counts[at] + 1 : startOf(at);
   for (size_t deeper = at + 1; deeper < kListLevels; ++deeper) counts[deeper].reset();
   constexpr int64_t kBullet = 23, kNoNumber = 255;
   std::string mark;
@@ -608,7 +621,7 @@ int16_t SteRTFImportFilter::outputListMark() {
     }
     const ListLevel& of = levels[placeholder];
     if (of.format == kBullet || of.format == kNoNumber) continue;
-    mark += listNumber(counts[placeholder].value_or(of.start), of.format);
+    mark += listNumber(counts[placeholder] ? *counts[placeholder] : startOf(placeholder), of.format);
   }
   if (levels[at].follow == 0) mark += '\t';
   if (levels[at].follow == 1) mark += ' ';

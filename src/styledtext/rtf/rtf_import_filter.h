@@ -212,6 +212,7 @@ class SteRTFImportFilter : public SteImportFilter {
   std::map<int64_t, std::array<ListLevel, kListLevels>> listLevels_;
   std::map<int64_t, int64_t> listOverrides_;
   std::map<int64_t, std::array<std::optional<int64_t>, kListLevels>> listCounts_;
+  std::map<int64_t, std::array<std::optional<int64_t>, kListLevels>> listStarts_;  // by list style, as it overrides
   int64_t paragraphList_ = 0;
   int64_t paragraphListLevel_ = 0;
   bool listMarkPending_ = false;
