@@ -881,21 +881,22 @@ TEST(HtmlDocuments, MarkedWordsAreDrawnOnYellow) {
   EXPECT_NEAR(c2, d2, 1);
 }
 
-// A mark or a cell whose own style says it has no background (none, transparent) stands on the page's background, as a
-// browser draws it over the mark's yellow and the cell's bgcolor attribute. Before, the mark was yellow and the cell
-// took its attribute's colour.
+// A mark or a cell whose own style says it has no background (none, transparent, or a background shorthand without a
+// colour) stands on the page's background, as a browser draws it over the mark's yellow and the cell's bgcolor
+// attribute. Before, the mark was yellow and the cell took its attribute's colour.
 TEST(HtmlDocuments, ABackgroundSaidToBeNoneTakesAwayTheMarksAndTheCellsColour) {
   EXPECT_EQ(
       authored("m = new(#text)\nm.width = 300\nm.html = kPage\ni = m.image\nh = m.charPosToLoc(3).locV - 4\n"
                "left = 0\nyes = 0\nrepeat with x = 0 to 299\nif i.getPixel(x, h) = rgb(255, 255, 0) then\n"
                "if x < m.charPosToLoc(14).locH then left = left + 1\nelse yes = yes + 1\nend if\nend repeat\n"
-               "c = []\nrepeat with k in [19, 21, 23]\np = m.charPosToLoc(k)\n"
+               "c = []\nrepeat with k in [19, 21, 23, 25]\np = m.charPosToLoc(k)\n"
                "c.add(i.getPixel(p.locH + 20, p.locV - 3))\nend repeat\nput [left, yes > 0], c",
                {{"kPage",
                  "<p>a <mark style='background:none'>none</mark> <mark style='background-color: transparent'>clear"
                  "</mark> <mark>yes</mark></p><table><tr><td bgcolor=#ff0000 style='background-color: transparent'>"
-                 "t</td><td bgcolor=#00ff00 style='background: none'>n</td><td bgcolor=#0000ff>b</td></tr></table>"}}),
-      "[0, 1] [rgb(204, 204, 204), rgb(204, 204, 204), rgb(0, 0, 255)]");
+                 "t</td><td bgcolor=#00ff00 style='background: none'>n</td><td bgcolor=#0000ff>b</td>"
+                 "<td bgcolor=#ff00ff style='background: transparent none repeat scroll 0% 0%'>s</td></tr></table>"}}),
+      "[0, 1] [rgb(204, 204, 204), rgb(204, 204, 204), rgb(0, 0, 255), rgb(204, 204, 204)]");
 }
 
 // A division whose own style gives a background, as a mail program fills a quoted message or a signature, fills its

@@ -1116,7 +1116,13 @@ void SteHTMLImportFilter::takeInlineStyle(HtmlTag& tag, std::string_view list, s
     // bgcolor, as in a browser.
     if ((property == "background" || property == "background-color") && (value == "none" || value == "transparent"))
       tag.noBackground = true;
-    if (property == "background") value = std::string(colourOfBackground(value));
+    if (property == "background") {
+      // A background written without a colour, as a browser's copy writes "transparent none repeat scroll 0% 0%",
+      // gives none, as it does in a browser: the colour that the shorthand leaves out is no colour.
+      const std::string_view colour = colourOfBackground(value);
+      if (colour.empty() && value != "inherit" && value != "unset" && value != "revert") tag.noBackground = true;
+      value = std::string(colour);
+    }
     if ((property == "background-color" || property == "background") &&
         (value.starts_with('#') || value.starts_with("rgb") || html_ColorByName(value))) {
       const std::string_view alpha = trimmed(std::string_view(value).substr(value.find_last_of(",/(") + 1));
