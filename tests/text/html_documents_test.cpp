@@ -775,6 +775,26 @@ TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirFontAndSize) {
       << said;
 }
 
+// Of a row of a page's picture at height h, the runs of yellow and of green pixels, each from its first x to past its
+// last, kept in `found` by colour.
+constexpr const char* kFindYellowAndGreenRuns =
+    "found = [:]\nrepeat with x = 0 to 399\nc = i.getPixel(x, h)\n"
+    "if c = rgb(255, 255, 0) or c = rgb(0, 255, 0) then\nif voidP(found[c]) then found[c] = [x, x]\n"
+    "found[c][2] = x + 1\nend if\nend repeat\n";
+
+// That a movie's output opens with the yellow run, the place of its words, the green run and the place of its words,
+// and that each run spans its words within a pixel.
+void expectRunsUnderTheirWords(const std::string& said) {
+  int a1 = 0, a2 = 0, b1 = 0, b2 = 0, c1 = 0, c2 = 0, d1 = 0, d2 = 0;
+  ASSERT_EQ(
+      std::sscanf(said.c_str(), "[[%d, %d], [%d, %d], [%d, %d], [%d, %d]", &a1, &a2, &b1, &b2, &c1, &c2, &d1, &d2), 8)
+      << said;
+  EXPECT_NEAR(a1, b1, 1);
+  EXPECT_NEAR(a2, b2, 1);
+  EXPECT_NEAR(c1, d1, 1);
+  EXPECT_NEAR(c2, d2, 1);
+}
+
 // Words that a mail program highlights, in a span whose own style gives a background colour (rgb() as a web mail
 // writes it, a name as a desktop mail program does), are drawn on that colour from their first letter to their last,
 // and the rich text export writes the highlight; a background of no alpha is not drawn, and a block's background fills
@@ -787,23 +807,14 @@ TEST(HtmlDocuments, AHighlightedSpanIsDrawnOnItsColour) {
       "clear</span></div><div style='background-color:#ff0000'>block</div>";
   // The first and last columns of the first line under each colour, and where the member puts the words' edges.
   const std::string script =
-      "m = new(#text)\nm.width = 400\nm.html = kPage\ni = m.image\nh = m.charPosToLoc(7).locV - 4\n"
-      "found = [:]\nrepeat with x = 0 to 399\nc = i.getPixel(x, h)\n"
-      "if c = rgb(255, 255, 0) or c = rgb(0, 255, 0) then\nif voidP(found[c]) then found[c] = [x, x]\n"
-      "found[c][2] = x + 1\nend if\nend repeat\n"
+      std::string("m = new(#text)\nm.width = 400\nm.html = kPage\ni = m.image\nh = m.charPosToLoc(7).locV - 4\n") +
+      kFindYellowAndGreenRuns +
       "put [found[rgb(255, 255, 0)], [m.charPosToLoc(7).locH, m.charPosToLoc(18).locH], found[rgb(0, 255, 0)], "
       "[m.charPosToLoc(25).locH, m.charPosToLoc(29).locH], i.getPixel(m.charPosToLoc(31).locH + 5, h) = "
       "i.getPixel(399, h), i.getPixel(5, m.linePosToLocV(2) - 4) = rgb(255, 0, 0)]\n"
       "put m.rtf contains \"\\highlight\"";
   const std::string said = authored(script, {{"kPage", page}});
-  int a1 = 0, a2 = 0, b1 = 0, b2 = 0, c1 = 0, c2 = 0, d1 = 0, d2 = 0;
-  ASSERT_EQ(
-      std::sscanf(said.c_str(), "[[%d, %d], [%d, %d], [%d, %d], [%d, %d]", &a1, &a2, &b1, &b2, &c1, &c2, &d1, &d2), 8)
-      << said;
-  EXPECT_NEAR(a1, b1, 1);
-  EXPECT_NEAR(a2, b2, 1);
-  EXPECT_NEAR(c1, d1, 1);
-  EXPECT_NEAR(c2, d2, 1);
+  ASSERT_NO_FATAL_FAILURE(expectRunsUnderTheirWords(said));
   // The transparent span stands on the page's own background, the block on its own.
   EXPECT_NE(said.find("], 1, 1]\n1"), std::string::npos) << said;
 }
@@ -864,21 +875,12 @@ TEST(HtmlDocuments, ABackgroundShorthandGivesItsColour) {
 // tag of no meaning and its words drawn on the page's background.
 TEST(HtmlDocuments, MarkedWordsAreDrawnOnYellow) {
   const std::string said = authored(
-      "m = new(#text)\nm.width = 400\nm.html = kPage\ni = m.image\nh = m.charPosToLoc(3).locV - 4\n"
-      "found = [:]\nrepeat with x = 0 to 399\nc = i.getPixel(x, h)\n"
-      "if c = rgb(255, 255, 0) or c = rgb(0, 255, 0) then\nif voidP(found[c]) then found[c] = [x, x]\n"
-      "found[c][2] = x + 1\nend if\nend repeat\n"
-      "put [found[rgb(255, 255, 0)], [m.charPosToLoc(3).locH, m.charPosToLoc(9).locH], "
-      "found[rgb(0, 255, 0)], [m.charPosToLoc(12).locH, m.charPosToLoc(17).locH]]",
+      std::string("m = new(#text)\nm.width = 400\nm.html = kPage\ni = m.image\nh = m.charPosToLoc(3).locV - 4\n") +
+          kFindYellowAndGreenRuns +
+          "put [found[rgb(255, 255, 0)], [m.charPosToLoc(3).locH, m.charPosToLoc(9).locH], "
+          "found[rgb(0, 255, 0)], [m.charPosToLoc(12).locH, m.charPosToLoc(17).locH]]",
       {{"kPage", "<p>a <mark>marked</mark> b <mark style=\"background-color: #00FF00\">green</mark> c</p>"}});
-  int a1 = 0, a2 = 0, b1 = 0, b2 = 0, c1 = 0, c2 = 0, d1 = 0, d2 = 0;
-  ASSERT_EQ(
-      std::sscanf(said.c_str(), "[[%d, %d], [%d, %d], [%d, %d], [%d, %d]", &a1, &a2, &b1, &b2, &c1, &c2, &d1, &d2), 8)
-      << said;
-  EXPECT_NEAR(a1, b1, 1);
-  EXPECT_NEAR(a2, b2, 1);
-  EXPECT_NEAR(c1, d1, 1);
-  EXPECT_NEAR(c2, d2, 1);
+  ASSERT_NO_FATAL_FAILURE(expectRunsUnderTheirWords(said));
 }
 
 // A mark or a cell whose own style says it has no background (none, transparent, or a background shorthand without a
