@@ -154,17 +154,20 @@ TEST(ShapeSprites, APatternKeepsItsPlaceOnTheStageUnderAFilter) {
     sprite(1).bgColor = rgb(255, 255, 0)
     updateFrame
     endRecording
-    loop = new(#filmLoop)
-    loop.media = the score
-    loop.rect = rect(0, 0, 40, 30)
-    go 1
-    beginRecording
-    sprite(1).filterList.add(filter(#AdjustColorFilter))
-    updateFrame
-    endRecording
-    filtering = new(#filmLoop)
-    filtering.media = the score
-    filtering.rect = rect(0, 0, 40, 30)
+    loops = []
+    repeat with filtered in [FALSE, TRUE]
+      if filtered then
+        go 1
+        beginRecording
+        sprite(1).filterList.add(filter(#AdjustColorFilter))
+        updateFrame
+        endRecording
+      end if
+      loop = new(#filmLoop)
+      loop.media = the score
+      loop.rect = rect(0, 0, 40, 30)
+      loops.add(loop)
+    end repeat
     go 1
     beginRecording
     deleteFrame
@@ -177,9 +180,9 @@ TEST(ShapeSprites, APatternKeepsItsPlaceOnTheStageUnderAFilter) {
       sprite(c).bgColor = rgb(255, 255, 0)
     end repeat
     repeat with c = 5 to 6
-      sprite(c).member = loop
+      sprite(c).member = loops[1]
       sprite(c).loc = point(5 + (c - 5) * 128, 130)
-      sprite(c + 2).member = filtering
+      sprite(c + 2).member = loops[2]
       sprite(c + 2).loc = point(5 + (c - 5) * 128, 200)
     end repeat
     updateFrame
